@@ -1,0 +1,53 @@
+// The one narrow interface between the console and a terminal. The real
+// terminal session implements it; tests substitute a scripted fake.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct TimeOfDay {
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+};
+
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+// What ended one wait on the device.
+struct DeviceEvent {
+  enum class Kind {
+    kTimeout,    // the wait's time ran out
+    kInput,      // bytes arrived from the keyboard
+    kResize,     // the terminal changed size
+    kRedraw,     // the terminal's content is unknown again (after a stop and continue)
+    kBreak,      // Break from outside (SIGINT)
+    kTerminate,  // a signal that ends the program (SIGTERM, SIGHUP)
+    kClosed,     // the terminal went away: input ended or hung up
+  };
+  Kind kind = Kind::kTimeout;
+  std::string bytes;  // kInput only
+  int signal = 0;     // kTerminate only
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Sends all of `bytes` to the terminal in one write.
+  virtual void Write(std::string_view bytes) = 0;
+  // Blocks until input, a signal or the timeout; a negative timeout waits for ever.
+  virtual DeviceEvent Wait(std::int64_t timeout_ms) = 0;
+  // A monotonic clock in milliseconds, for key timeouts and sleeps.
+  virtual std::int64_t NowMs() = 0;
+  // The local time of day, to the hundredth of a second.
+  virtual TimeOfDay LocalTime() = 0;
+  virtual TerminalSize Size() = 0;
+};
+
+}  // namespace console

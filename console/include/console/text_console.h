@@ -1,0 +1,102 @@
+// The text console both programs draw and read through: an 80x25 screen of
+// code page 437 glyphs with colour attributes, the keyboard, the time-of-day
+// clock and a random source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/device.h"
+
+namespace console {
+
+// Printed and read texts are byte strings of code page 437 glyph codes.
+using Text = std::string;
+
+// A whole screen: 2000 cells row by row, each its glyph byte then its attribute byte.
+using ScreenPage = std::array<std::uint8_t, 4000>;
+
+// The two programs' consoles differ in a few rules: range faults or masking,
+// how an extended key reads, and the text rows at start.
+enum class Profile { kVelmor, kNotice };
+
+enum class ColourMode { kAnsi16, kTrueColour };
+
+struct RenderOptions {
+  ColourMode colour = ColourMode::kAnsi16;
+  bool ascii = false;  // the locale cannot show code page 437: draw look-alikes
+};
+
+// Thrown to end the program with an exit status; the program runner catches it.
+struct ProgramExit {
+  int status;
+};
+
+class ScreenImage;
+struct ConsoleState;
+
+class TextConsole {
+ public:
+  TextConsole(Device& device, Profile profile, const char* module, const RenderOptions& options);
+  ~TextConsole();
+  TextConsole(const TextConsole&) = delete;
+  TextConsole& operator=(const TextConsole&) = delete;
+
+  void SetTextRows(int first, int last);
+  void SetColour(int foreground, int background);
+  void ClearScreen();
+  void MoveCursor(int row, int column);
+  void PrintText(const Text& text);
+  void PrintLine(const Text& text);
+  Text ReadLine();
+  Text ReadKey();
+  void WritePage(const ScreenPage& page);
+  float ClockSeconds();
+  void SeedRandom(double seed);
+  float RandomFraction();
+  Text GlyphText(int code);
+  Text GlyphRun(int count, int code);
+  static Text UpperCase(Text text);
+
+  // Brings the terminal up to date, then gives up the processor for a while,
+  // gathering keys typed meanwhile.
+  void Sleep(std::int64_t milliseconds);
+
+  // Names the module that faults are reported in while it lives.
+  class ModuleScope {
+   public:
+    ModuleScope(TextConsole& console, const char* module);
+    ~ModuleScope();
+    ModuleScope(const ModuleScope&) = delete;
+    ModuleScope& operator=(const ModuleScope&) = delete;
+
+   private:
+    TextConsole& console_;
+    const char* outer_;
+  };
+
+  // Brings the terminal up to date a last time and resets its attributes.
+  void Finish();
+
+  const ScreenImage& Image() const;
+
+ private:
+  std::unique_ptr<ConsoleState> state_;
+};
+
+using ProgramBody = std::function<void(TextConsole&)>;
+
+// Runs `body` on a console over `device`, returns the exit status. `after`
+// (for tests) sees the console once the body has ended.
+int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
+                const ProgramBody& body,
+                const std::function<void(const TextConsole&)>& after = {});
+
+// Runs `body` on the controlling terminal and restores the terminal at every
+// way out; returns the exit status. `name` prefixes a message on standard error.
+int RunProgram(const char* name, Profile profile, const char* module, const ProgramBody& body);
+
+}  // namespace console

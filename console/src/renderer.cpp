@@ -1,0 +1,223 @@
+#include "renderer.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "glyphs.h"
+
+namespace console {
+namespace {
+
+constexpr std::string_view kSyncBegin = "\x1b[?2026h";  // DECSET 2026: begin synchronized update
+constexpr std::string_view kSyncEnd = "\x1b[?2026l";    // DECRST 2026: end synchronized update
+constexpr std::string_view kShowCursor = "\x1b[?25h";   // DECTCEM on
+constexpr std::string_view kHideCursor = "\x1b[?25l";   // DECTCEM off
+constexpr std::string_view kReset = "\x1b[0m";          // SGR 0: attributes reset
+
+// The classic text-mode palette for 24-bit colour.
+constexpr std::array<int, 16> kPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// ANSI colour order swaps the blue and red bits of the text-mode order.
+constexpr int AnsiIndex(int colour) {
+  int m = colour & 7;
+  return (m & 2) | ((m & 1) << 2) | ((m & 4) >> 2);
+}
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+// CUP: cursor to (row, column).
+std::string CursorPosition(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+void Renderer::AppendColour(std::string& out, int colour, bool background) const {
+  if (options_.colour == ColourMode::kTrueColour) {
+    int rgb = kPalette[static_cast<std::size_t>(colour)];
+    out += background ? "48;2;" : "38;2;";  // SGR 38/48;2: direct colour
+    AppendNumber(out, rgb >> 16);
+    out += ';';
+    AppendNumber(out, (rgb >> 8) & 0xFF);
+    out += ';';
+    AppendNumber(out, rgb & 0xFF);
+    return;
+  }
+  if (background) {
+    AppendNumber(out, 40 + AnsiIndex(colour));  // SGR 40-47: background
+  } else {
+    AppendNumber(out, (colour < 8 ? 30 : 90) + AnsiIndex(colour));  // SGR 30-37, 90-97
+  }
+}
+
+// Sets the terminal's attributes for `cell`. A blank shows only its
+// background, so its foreground and blink are left as they are.
+void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
+  const int fg = Foreground(cell.attr);
+  const int bg = Background(cell.attr);
+  const bool blink = Blinks(cell.attr);
+  const bool blank = IsBlankGlyph(cell.glyph);
+  std::string params;
+  auto add = [&params](auto&& append) {
+    if (!params.empty()) params += ';';
+    append();
+  };
+  if (!pen.known) {
+    params = "0";  // SGR 0 first: nothing else lingers
+    pen = Pen{true, -1, -1, false};  // the terminal's default colours are unknown
+  }
+  if (!blank && blink != pen.blink) {
+    add([&] { params += blink ? "5" : "25"; });  // SGR 5 blink, SGR 25 steady
+    pen.blink = blink;
+  }
+  if (!blank && fg != pen.foreground) {
+    add([&] { AppendColour(params, fg, false); });
+    pen.foreground = fg;
+  }
+  if (bg != pen.background) {
+    add([&] { AppendColour(params, bg, true); });
+    pen.background = bg;
+  }
+  if (params.empty()) return;
+  out += "\x1b[";  // SGR
+  out += params;
+  out += 'm';
+}
+
+void Renderer::AppendCell(std::string& out, Pen& pen, Cell cell) const {
+  AppendPen(out, pen, cell);
+  out += GlyphBytes(cell.glyph, options_.ascii);
+}
+
+// Black blanks, for the terminal around the image.
+void Renderer::AppendBlanks(std::string& out, int count) {
+  for (int i = 0; i < count; ++i) AppendCell(out, pen_, Cell{32, 0});
+}
+
+// Moves the terminal's cursor to (row, column) the cheapest way: a cursor
+// position, a cursor forward, or re-sending the cells in between.
+void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& image) {
+  if (cursor_row_ == row && cursor_column_ == column) return;
+  std::string best = CursorPosition(row, column);
+  if (cursor_row_ == row && cursor_column_ > 0 && cursor_column_ < column) {
+    std::string forward = "\x1b[" + std::to_string(column - cursor_column_) + "C";  // CUF
+    if (forward.size() < best.size()) best = forward;
+    if (column - cursor_column_ <= static_cast<int>(best.size())) {
+      std::string gap;
+      Pen pen = pen_;
+      for (int c = cursor_column_; c < column; ++c) AppendCell(gap, pen, image.At(row, c));
+      if (gap.size() <= best.size()) {
+        out += gap;
+        pen_ = pen;
+        cursor_column_ = column;
+        return;
+      }
+    }
+  }
+  out += best;
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void Renderer::Redraw(std::string& out, const ScreenImage& image, TerminalSize size) {
+  pen_ = Pen{};
+  for (int row = 1; row <= size.rows; ++row) {
+    out += CursorPosition(row, 1);
+    int drawn = 0;
+    if (row <= kRows) {
+      for (int column = 1; column <= kColumns; ++column) {
+        AppendCell(out, pen_, image.At(row, column));
+      }
+      drawn = kColumns;
+    }
+    AppendBlanks(out, size.columns - drawn);
+  }
+  cursor_row_ = 0;
+  cursor_column_ = 0;
+  const auto* first = &image.At(1, 1);
+  std::copy(first, first + front_.size(), front_.begin());
+  known_ = true;
+}
+
+void Renderer::PlaceCursor(std::string& out, const ScreenImage& image) {
+  const bool shown = image.cursor_visible();
+  if (shown) {
+    int row = image.row();
+    int column = std::min(image.column(), kColumns);
+    if (cursor_row_ != row || cursor_column_ != column) {
+      out += CursorPosition(row, column);
+      cursor_row_ = row;
+      cursor_column_ = column;
+    }
+  }
+  if (cursor_shown_ != static_cast<int>(shown)) {
+    out += shown ? kShowCursor : kHideCursor;
+    cursor_shown_ = shown;
+  }
+}
+
+std::string Renderer::Update(const ScreenImage& image, TerminalSize size) {
+  std::string out;
+  columns_ = size.columns;
+  if (!known_) {
+    Redraw(out, image, size);
+  } else {
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        Cell& shown = front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+        const Cell& wanted = image.At(row, column);
+        if (shown == wanted) continue;
+        MoveTo(out, row, column, image);
+        AppendCell(out, pen_, wanted);
+        shown = wanted;
+        // After the terminal's last column the cursor waits to wrap: unknown.
+        if (column == columns_) {
+          cursor_row_ = cursor_column_ = 0;
+        } else {
+          ++cursor_column_;
+        }
+      }
+    }
+  }
+  PlaceCursor(out, image);
+  if (out.empty()) return out;
+  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+}
+
+std::string Renderer::SizeNotice(TerminalSize size) {
+  std::string lines[2] = {
+      "Please make the terminal " + std::to_string(kColumns) + "x" + std::to_string(kRows) + ".",
+      "It is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + " now.",
+  };
+  std::string out;
+  pen_ = Pen{};
+  const int top = std::max(1, (size.rows - 2) / 2 + 1);
+  for (int row = 1; row <= size.rows; ++row) {
+    out += CursorPosition(row, 1);
+    std::string text;
+    if (row == top || row == top + 1) text = lines[row - top];
+    text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(size.columns)));
+    int left = (size.columns - static_cast<int>(text.size())) / 2;
+    AppendBlanks(out, left);
+    for (char c : text) AppendCell(out, pen_, Cell{static_cast<std::uint8_t>(c), 0x07});
+    AppendBlanks(out, size.columns - left - static_cast<int>(text.size()));
+  }
+  out += kHideCursor;
+  cursor_shown_ = 0;
+  cursor_row_ = cursor_column_ = 0;
+  known_ = false;
+  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+}
+
+std::string Renderer::Leave(const ScreenImage& image) {
+  std::string out(kReset);
+  out += CursorPosition(image.row(), std::min(image.column(), kColumns));
+  out += kShowCursor;
+  pen_ = Pen{};
+  return out;
+}
+
+}  // namespace console

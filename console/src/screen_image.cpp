@@ -1,0 +1,46 @@
+#include "screen_image.h"
+
+#include <algorithm>
+
+namespace console {
+
+ScreenImage::ScreenImage() = default;
+
+void ScreenImage::SetTextRows(int first, int last) {
+  first_ = first;
+  last_ = last;
+  SetCursor(first, 1);
+}
+
+void ScreenImage::BlankRow(int row) {
+  std::fill_n(cells_.begin() + Index(row, 1), kColumns, Cell{32, attr_});
+}
+
+void ScreenImage::Clear() {
+  for (int row = first_; row <= last_; ++row) BlankRow(row);
+  SetCursor(first_, 1);
+}
+
+void ScreenImage::Put(std::uint8_t glyph) {
+  if (past_end()) LineEnd();
+  At(row_, column_) = Cell{glyph, attr_};
+  ++column_;
+}
+
+void ScreenImage::LineEnd() {
+  if (row_ < last_) {
+    SetCursor(row_ + 1, 1);
+    return;
+  }
+  auto first = cells_.begin() + Index(first_, 1);
+  std::copy(first + kColumns, cells_.begin() + Index(last_, 1) + kColumns, first);
+  BlankRow(last_);
+  ++scroll_count_;
+  SetCursor(last_, 1);
+}
+
+void ScreenImage::WritePage(const ScreenPage& page) {
+  for (std::size_t k = 0; k < cells_.size(); ++k) cells_[k] = Cell{page[2 * k], page[2 * k + 1]};
+}
+
+}  // namespace console

@@ -1,0 +1,379 @@
+#include "console/text_console.h"
+
+#include <dlfcn.h>
+
+#include <bit>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "key_decoder.h"
+#include "line_editor.h"
+#include "renderer.h"
+#include "screen_image.h"
+
+namespace console {
+namespace {
+
+constexpr std::size_t kTypeAheadKeys = 4096;  // more than anyone types ahead
+constexpr std::int64_t kMessagePauseMs = 500;  // before "Hit any key" takes its key
+
+// splitmix64: spreads the seed's bits over the generator's state.
+std::uint64_t SplitMix(std::uint64_t& x) {
+  std::uint64_t z = (x += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// The faulting call's place in its binary, as two groups of four hex digits.
+std::string CodeLocation(const void* where) {
+  auto address = reinterpret_cast<std::uintptr_t>(where);
+  Dl_info info{};
+  if (dladdr(where, &info) != 0 && info.dli_fbase != nullptr) {
+    address -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((address >> 16) & 0xFFFF),
+                static_cast<unsigned>(address & 0xFFFF));
+  return text;
+}
+
+}  // namespace
+
+struct ConsoleState {
+  ConsoleState(Device& d, Profile p, const char* m, const RenderOptions& options)
+      : device(d), profile(p), module(m), renderer(options) {}
+
+  Device& device;
+  Profile profile;
+  const char* module;
+  ScreenImage image;
+  Renderer renderer;
+  KeyDecoder decoder;
+  std::deque<Key> keys;
+  bool break_pending = false;
+  int pending_scan = -1;  // notice: the scan code an extended key still owes
+  bool bell = false;
+  bool size_known = false;
+  TerminalSize size;
+  bool showing_size_notice = false;
+  bool asked_to_resize = false;
+  std::uint64_t random[4] = {1, 2, 3, 4};
+
+  bool velmor() const { return profile == Profile::kVelmor; }
+
+  // The update that brings the terminal up to date with the image, or, while
+  // the terminal is too small, shows how large it must be.
+  std::string Frame() {
+    if (!size_known) {
+      size = device.Size();
+      size_known = true;
+    }
+    std::string out;
+    if (size.rows < kRows || size.columns < kColumns) {
+      if (!asked_to_resize) {
+        out += "\x1b[8;25;80t";  // XTWINOPS 8: resize the text area to 25 rows, 80 columns
+        asked_to_resize = true;
+      }
+      if (!showing_size_notice) out += renderer.SizeNotice(size);
+      showing_size_notice = true;
+    } else {
+      showing_size_notice = false;
+      out = renderer.Update(image, size);
+    }
+    if (bell) out += '\a';  // BEL
+    bell = false;
+    return out;
+  }
+
+  void Present() {
+    std::string out = Frame();
+    if (!out.empty()) device.Write(out);
+  }
+
+  void AddKeys(const std::vector<Key>& decoded) {
+    for (const Key& key : decoded) {
+      if (key.kind == Key::Kind::kBreak) {
+        break_pending = true;
+      } else if (keys.size() < kTypeAheadKeys) {
+        keys.push_back(key);
+      }
+    }
+  }
+
+  // One wait on the device, at most `timeout_ms` (negative: for ever).
+  void Pump(std::int64_t timeout_ms) {
+    std::vector<Key> decoded;
+    if (auto deadline = decoder.Deadline()) {
+      std::int64_t left = std::max<std::int64_t>(0, *deadline - device.NowMs());
+      if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
+    }
+    DeviceEvent event = device.Wait(timeout_ms);
+    switch (event.kind) {
+      case DeviceEvent::Kind::kInput: decoder.Feed(event.bytes, device.NowMs(), decoded); break;
+      case DeviceEvent::Kind::kTimeout: decoder.Expire(device.NowMs(), decoded); break;
+      case DeviceEvent::Kind::kBreak: break_pending = true; break;
+      case DeviceEvent::Kind::kResize:
+      case DeviceEvent::Kind::kRedraw:
+        size_known = false;
+        showing_size_notice = false;
+        renderer.Invalidate();
+        Present();
+        break;
+      case DeviceEvent::Kind::kTerminate: throw ProgramExit{128 + event.signal};
+      case DeviceEvent::Kind::kClosed: throw ProgramExit{129};  // as a hang-up
+    }
+    AddKeys(decoded);
+  }
+
+  void SleepMs(std::int64_t milliseconds) {
+    Present();
+    const std::int64_t end = device.NowMs() + milliseconds;
+    for (std::int64_t now = device.NowMs(); now < end; now = device.NowMs()) Pump(end - now);
+  }
+
+  // The next key, oldest first; Break comes before any waiting key.
+  Key NextKey() {
+    for (;;) {
+      if (break_pending) {
+        break_pending = false;
+        return Key::Break();
+      }
+      if (!keys.empty()) {
+        Key key = keys.front();
+        keys.pop_front();
+        return key;
+      }
+      Present();
+      Pump(-1);
+    }
+  }
+
+  void Write(std::string_view text) {
+    for (char c : text) image.Put(static_cast<std::uint8_t>(c));
+  }
+
+  // "Hit any key to return to system", a short pause, one key, a line end; then the end.
+  [[noreturn]] void HitAnyKeyAndEnd(int status) {
+    Write("Hit any key to return to system");
+    SleepMs(kMessagePauseMs);
+    keys.clear();  // only a key pressed after the message was readable ends it
+    break_pending = false;
+    NextKey();
+    image.LineEnd();
+    throw ProgramExit{status};
+  }
+
+  [[noreturn]] void Fault(const void* where) {
+    std::string name(module);
+    name.resize(8, ' ');
+    image.LineEnd();
+    Write("Illegal function call in module " + name + " at address " + CodeLocation(where));
+    image.LineEnd();
+    image.LineEnd();
+    // A fault is a failure: the program ends with status 1, not as a success.
+    HitAnyKeyAndEnd(1);
+  }
+
+  [[noreturn]] void VelmorBreak() {
+    image.ShowCursor(false);
+    Write("*Break*");
+    image.LineEnd();
+    HitAnyKeyAndEnd(0);
+  }
+
+  // notice: Break empties the keyboard buffer, writes ^C and a line end, and ends with 255.
+  void CheckNoticeBreak() {
+    if (!break_pending) return;
+    keys.clear();
+    pending_scan = -1;
+    Write("^C");
+    image.LineEnd();
+    throw ProgramExit{255};
+  }
+};
+
+TextConsole::TextConsole(Device& device, Profile profile, const char* module,
+                         const RenderOptions& options)
+    : state_(std::make_unique<ConsoleState>(device, profile, module, options)) {
+  ScreenImage& image = state_->image;
+  if (profile == Profile::kVelmor) {
+    image.SetTextRows(1, kRows - 1);
+  } else {
+    // The terminal cannot tell the colours under its cursor: light grey on black.
+    image.SetAttr(MakeAttr(7, 0, false));
+    image.ShowCursor(true);
+  }
+}
+
+TextConsole::~TextConsole() = default;
+
+const ScreenImage& TextConsole::Image() const { return state_->image; }
+
+void TextConsole::SetTextRows(int first, int last) {
+  if (state_->velmor() && !(1 <= first && first <= last && last <= kRows)) {
+    state_->Fault(__builtin_return_address(0));
+  }
+  if (!state_->velmor() && !(1 <= first && first <= last && last <= kRows)) return;
+  state_->image.SetTextRows(first, last);
+}
+
+void TextConsole::SetColour(int foreground, int background) {
+  const bool in_range = foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15;
+  if (state_->velmor() && !in_range) state_->Fault(__builtin_return_address(0));
+  // 16 and above blink; the background keeps three bits, as notice masks it.
+  state_->image.SetAttr(MakeAttr(foreground & 15, background & 7, foreground >= 16));
+}
+
+void TextConsole::ClearScreen() { state_->image.Clear(); }
+
+void TextConsole::MoveCursor(int row, int column) {
+  ScreenImage& image = state_->image;
+  const bool row_ok =
+      (row >= image.first_text_row() && row <= image.last_text_row()) || row == kRows;
+  const bool ok = row_ok && column >= 1 && column <= kColumns;
+  if (!ok) {
+    if (state_->velmor()) state_->Fault(__builtin_return_address(0));
+    return;  // notice ignores a place off the screen
+  }
+  image.SetCursor(row, column);
+}
+
+void TextConsole::PrintText(const Text& text) {
+  ScreenImage& image = state_->image;
+  const int left = kColumns - image.column() + 1;
+  if (state_->velmor() && static_cast<int>(text.size()) > left && image.column() != 1) {
+    image.LineEnd();  // a text too long for the rest of the row starts on the next
+  }
+  state_->Write(text);
+  if (!state_->velmor()) state_->CheckNoticeBreak();
+}
+
+void TextConsole::PrintLine(const Text& text) {
+  PrintText(text);
+  state_->image.LineEnd();
+}
+
+Text TextConsole::ReadLine() {
+  ConsoleState& s = *state_;
+  for (;;) {
+    LineEditor editor(s.image);
+    s.image.ShowCursor(true);
+    for (;;) {
+      bool bell = false;
+      LineEditor::Outcome outcome = editor.Handle(s.NextKey(), bell);
+      s.bell = s.bell || bell;
+      if (outcome == LineEditor::Outcome::kBreak) s.VelmorBreak();
+      if (outcome == LineEditor::Outcome::kEntered) break;
+    }
+    s.image.ShowCursor(s.profile == Profile::kNotice);
+    if (auto item = ReadItem(editor.line())) return *item;
+    s.Write("Redo from start");
+    s.image.LineEnd();
+  }
+}
+
+Text TextConsole::ReadKey() {
+  ConsoleState& s = *state_;
+  if (!s.velmor()) s.CheckNoticeBreak();
+  if (s.pending_scan >= 0) {
+    Text scan(1, static_cast<char>(s.pending_scan));
+    s.pending_scan = -1;
+    return scan;
+  }
+  for (;;) {
+    Key key = s.NextKey();
+    switch (key.kind) {
+      case Key::Kind::kBreak:
+        if (s.velmor()) s.VelmorBreak();
+        s.break_pending = true;
+        s.CheckNoticeBreak();
+        break;
+      case Key::Kind::kUnmappable: break;  // no key
+      case Key::Kind::kExtended:
+        if (!s.velmor()) s.pending_scan = key.code;
+        return Text(1, '\0');
+      case Key::Kind::kChar: return Text(1, static_cast<char>(key.code));
+    }
+  }
+}
+
+void TextConsole::WritePage(const ScreenPage& page) { state_->image.WritePage(page); }
+
+float TextConsole::ClockSeconds() {
+  TimeOfDay t = state_->device.LocalTime();
+  long hundredths = ((t.hours * 60L + t.minutes) * 60L + t.seconds) * 100L + t.hundredths;
+  return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
+
+void TextConsole::SeedRandom(double seed) {
+  std::uint64_t x = std::bit_cast<std::uint64_t>(seed);
+  for (auto& word : state_->random) word = SplitMix(x);
+}
+
+// xoshiro256**; 24 bits of each value make a float in [0, 1) exactly.
+float TextConsole::RandomFraction() {
+  std::uint64_t* s = state_->random;
+  const std::uint64_t result = std::rotl(s[1] * 5, 7) * 9;
+  const std::uint64_t t = s[1] << 17;
+  s[2] ^= s[0];
+  s[3] ^= s[1];
+  s[1] ^= s[2];
+  s[0] ^= s[3];
+  s[2] ^= t;
+  s[3] = std::rotl(s[3], 45);
+  return static_cast<float>(result >> 40) * 0x1.0p-24f;
+}
+
+Text TextConsole::GlyphText(int code) {
+  if (code < 0 || code > 255) {
+    if (state_->velmor()) state_->Fault(__builtin_return_address(0));
+  }
+  return Text(1, static_cast<char>(code & 0xFF));
+}
+
+Text TextConsole::GlyphRun(int count, int code) {
+  if (count < 0) {
+    if (state_->velmor()) state_->Fault(__builtin_return_address(0));
+    return Text();
+  }
+  return Text(static_cast<std::size_t>(count), static_cast<char>(code & 0xFF));
+}
+
+Text TextConsole::UpperCase(Text text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(milliseconds); }
+
+void TextConsole::Finish() {
+  ConsoleState& s = *state_;
+  s.device.Write(s.Frame() + s.renderer.Leave(s.image));
+}
+
+TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)
+    : console_(console), outer_(console.state_->module) {
+  console.state_->module = module;
+}
+
+TextConsole::ModuleScope::~ModuleScope() { console_.state_->module = outer_; }
+
+int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
+                const ProgramBody& body, const std::function<void(const TextConsole&)>& after) {
+  TextConsole console(device, profile, module, options);
+  int status = 0;
+  try {
+    body(console);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  console.Finish();
+  if (after) after(console);
+  return status;
+}
+
+}  // namespace console

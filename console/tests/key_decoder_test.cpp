@@ -1,0 +1,151 @@
+#include "key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace console {
+namespace {
+
+using Keys = std::vector<Key>;
+constexpr Key C(int code) { return Key::Char(static_cast<std::uint8_t>(code)); }
+constexpr Key X(int scan) { return Key::Extended(static_cast<std::uint8_t>(scan)); }
+
+struct Row {
+  const char* label;
+  std::string bytes;
+  Keys keys;
+};
+
+// Each row's bytes as terminals send them, and the keys they make. Rows end
+// in a complete key, so no timeout is involved.
+const std::vector<Row> kRows = {
+    {"printable ASCII", "aZ~ ", {C('a'), C('Z'), C('~'), C(' ')}},
+    {"CR and LF are Enter", "\r\n", {C(13), C(13)}},
+    {"DEL and BS are Backspace", "\x7f\x08", {C(8), C(8)}},
+    {"Tab", "\t", {C(9)}},
+    {"Ctrl+letters", "\x01\x03\x1a\x13", {C(1), C(3), C(26), C(19)}},
+    {"Ctrl+backslash is Break", "\x1c", {Key::Break()}},
+    {"Ctrl+@", std::string(1, '\0'), {X(3)}},
+    {"e acute in UTF-8", "\xc3\xa9", {C(130)}},
+    {"box and block glyphs", "\xe2\x94\x8c\xe2\x96\x88", {C(218), C(219)}},
+    {"no-break space", "\xc2\xa0", {C(255)}},
+    {"character code page 437 lacks", "\xe2\x82\xac", {Key::Unmappable()}},
+    {"four-byte character", "\xf0\x9f\x98\x80", {Key::Unmappable()}},
+    {"stray continuation byte", "\x80q", {Key::Unmappable(), C('q')}},
+    {"overlong form", "\xc0\xafq", {Key::Unmappable(), Key::Unmappable(), C('q')}},
+    {"cut-off sequence then ASCII", "\xe2\x94q", {Key::Unmappable(), C('q')}},
+    {"surrogate", "\xed\xa0\x80", {Key::Unmappable(), Key::Unmappable(), Key::Unmappable()}},
+    {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {X(72), X(80), X(77), X(75)}},
+    {"application arrows", "\x1bOA\x1bOD", {X(72), X(75)}},
+    {"xterm Home End", "\x1b[H\x1b[F\x1bOH\x1bOF", {X(71), X(79), X(71), X(79)}},
+    {"VT Home Ins Del End PgUp PgDn", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+     {X(71), X(82), X(83), X(79), X(73), X(81)}},
+    {"rxvt Home End", "\x1b[7~\x1b[8~", {X(71), X(79)}},
+    {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X(59), X(60), X(61), X(62)}},
+    {"F1-F5 VT", "\x1b[11~\x1b[15~", {X(59), X(63)}},
+    {"F6-F12", "\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {X(64), X(68), X(133), X(134)}},
+    {"Linux console F1 F5", "\x1b[[A\x1b[[E", {X(59), X(63)}},
+    {"Ctrl+Left xterm", "\x1b[1;5D", {X(115)}},
+    {"Alt+Up xterm", "\x1b[1;3A", {X(152)}},
+    {"Shift+F1 xterm", "\x1b[1;2P", {X(84)}},
+    {"Ctrl+F12 xterm", "\x1b[24;5~", {X(138)}},
+    {"Shift+Tab", "\x1b[Z", {X(15)}},
+    {"rxvt Shift+Del and Ctrl+Home", "\x1b[3$\x1b[7^", {X(83), X(119)}},
+    {"rxvt Shift+Up and Ctrl+Left", "\x1b[a\x1bOd", {X(72), X(115)}},
+    {"kitty plain and Ctrl letters", "\x1b[97u\x1b[97;5u", {C('a'), C(1)}},
+    {"kitty Alt+q and Enter", "\x1b[113;3u\x1b[13u", {X(16), C(13)}},
+    {"modifyOtherKeys Ctrl+c", "\x1b[27;5;99~", {C(3)}},
+    {"Alt+letters by meta", "\x1bq\x1b" "A\x1bm", {X(16), X(30), X(50)}},
+    {"Alt+digits", "\x1b" "1\x1b" "0", {X(120), X(129)}},
+    {"keypad application Enter and digit", "\x1bOM\x1bOq", {C(13), C('1')}},
+    {"bracketed paste marks give no key", "\x1b[200~hi\x1b[201~", {C('h'), C('i')}},
+    {"unknown CSI consumed whole", "\x1b[?1;2c\x1b[99xz", {C('z')}},
+    {"mouse report consumed whole", "\x1b[<0;10;5Mz", {C('z')}},
+    {"Esc Esc then a key", "\x1b\x1b[A", {C(27), X(72)}},
+};
+
+Keys FeedPieces(const std::string& bytes, const std::vector<std::size_t>& cuts) {
+  KeyDecoder decoder;
+  Keys keys;
+  std::size_t from = 0;
+  std::int64_t now = 0;
+  for (std::size_t cut : cuts) {
+    decoder.Feed(std::string_view(bytes).substr(from, cut - from), now++, keys);
+    from = cut;
+  }
+  decoder.Feed(std::string_view(bytes).substr(from), now, keys);
+  return keys;
+}
+
+TEST(KeyDecoder, EveryFormWholeSplitAndByteByByte) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(FeedPieces(row.bytes, {}), row.keys) << "whole";
+    for (std::size_t cut = 1; cut < row.bytes.size(); ++cut) {
+      EXPECT_EQ(FeedPieces(row.bytes, {cut}), row.keys) << "split at " << cut;
+    }
+    std::vector<std::size_t> every;
+    for (std::size_t i = 1; i < row.bytes.size(); ++i) every.push_back(i);
+    EXPECT_EQ(FeedPieces(row.bytes, every), row.keys) << "byte by byte";
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForItsTimeout) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\x1b", 1000, keys);
+  ASSERT_TRUE(decoder.Deadline().has_value());
+  EXPECT_EQ(*decoder.Deadline(), 1000 + KeyDecoder::kEscapeTimeoutMs);
+  decoder.Expire(1000 + KeyDecoder::kEscapeTimeoutMs - 1, keys);
+  EXPECT_TRUE(keys.empty()) << "before the timeout";
+  decoder.Expire(1000 + KeyDecoder::kEscapeTimeoutMs, keys);
+  EXPECT_EQ(keys, Keys{C(27)});
+  EXPECT_FALSE(decoder.Deadline().has_value());
+}
+
+TEST(KeyDecoder, EscapeThenKeyWithinTimeoutIsAlt) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\x1b", 0, keys);
+  decoder.Feed("x", 10, keys);
+  EXPECT_EQ(keys, Keys{X(45)});
+}
+
+TEST(KeyDecoder, IncompleteSequencesSettleAtTimeout) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {"Esc O is Alt+O", "\x1bO", {X(24)}},
+      {"Esc [ is Alt+[", "\x1b[", {X(26)}},
+      {"cut CSI is dropped", "\x1b[1;5", {}},
+      {"cut UTF-8 is no character", "\xe2\x94", {Key::Unmappable()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    KeyDecoder decoder;
+    Keys keys;
+    decoder.Feed(c.bytes, 0, keys);
+    EXPECT_TRUE(keys.empty());
+    decoder.Expire(KeyDecoder::kEscapeTimeoutMs, keys);
+    EXPECT_EQ(keys, c.keys);
+    decoder.Feed("a", 100, keys);
+    EXPECT_EQ(keys.back(), C('a')) << "the decoder is clean again";
+  }
+}
+
+TEST(KeyDecoder, OverlongEscapeSequenceIsDroppedNotKept) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\x1b[" + std::string(10000, '1'), 0, keys);
+  decoder.Feed("~z", 1, keys);
+  EXPECT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), C('z'));
+  EXPECT_FALSE(decoder.Deadline().has_value());
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,147 @@
+// The renderer's bytes, fed into a real terminal emulator, must give exactly
+// the image's glyphs, colours and blink.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "glyphs.h"
+#include "renderer.h"
+#include "screen_image.h"
+#include "vterm_screen.h"
+
+namespace console {
+namespace {
+
+constexpr std::uint32_t kPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Every cell of the emulator's screen against the image, black beyond it.
+void ExpectShows(const testing_support::VtermScreen& term, const ScreenImage& image,
+                 TerminalSize size) {
+  int faults = 0;
+  for (int row = 1; row <= size.rows && faults < 5; ++row) {
+    for (int column = 1; column <= size.columns && faults < 5; ++column) {
+      const bool inside = row <= kRows && column <= kColumns;
+      const Cell cell = inside ? image.At(row, column) : Cell{32, 0};
+      const testing_support::EmulatedCell shown = term.At(row, column);
+      const bool blank = IsBlankGlyph(cell.glyph);
+      bool ok = shown.background_rgb == kPalette[Background(cell.attr)];
+      if (blank) {
+        ok = ok && (shown.character == 0 || shown.character == U' ' || shown.character == 0xA0);
+      } else {
+        ok = ok && shown.character == GlyphCodePoint(cell.glyph) &&
+             shown.foreground_rgb == kPalette[Foreground(cell.attr)] &&
+             shown.blink == Blinks(cell.attr);
+      }
+      if (!ok) {
+        ++faults;
+        ADD_FAILURE() << "cell " << row << "," << column << ": glyph " << int(cell.glyph)
+                      << " attr " << int(cell.attr) << " shows U+" << std::hex
+                      << unsigned(shown.character) << " fg " << shown.foreground_rgb << " bg "
+                      << shown.background_rgb << " blink " << shown.blink;
+      }
+    }
+  }
+}
+
+void Randomise(ScreenImage& image, std::mt19937& rng, int cells) {
+  std::uniform_int_distribution<int> row(1, kRows), column(1, kColumns), byte(0, 255);
+  for (int i = 0; i < cells; ++i) {
+    Cell& cell = image.At(row(rng), column(rng));
+    cell.glyph = static_cast<std::uint8_t>(byte(rng));
+    cell.attr = static_cast<std::uint8_t>(byte(rng));
+  }
+}
+
+struct Mode {
+  const char* label;
+  RenderOptions options;
+};
+const Mode kModes[] = {{"16 colours", {ColourMode::kAnsi16, false}},
+                       {"24-bit colour", {ColourMode::kTrueColour, false}}};
+
+TEST(RendererFidelity, SequencesOfImagesShowExactly) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.label);
+    std::mt19937 rng(7);
+    for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+      Renderer renderer(mode.options);
+      testing_support::VtermScreen term(size.rows, size.columns);
+      term.Feed("\x1b[1;1H\x1b[44mjunk that was on the terminal before");
+      ScreenImage image;
+      Randomise(image, rng, 2000);
+      for (int step = 0; step < 40; ++step) {
+        term.Feed(renderer.Update(image, size));
+        ExpectShows(term, image, size);
+        Randomise(image, rng, step % 3 == 0 ? 1 : 40);
+      }
+    }
+  }
+}
+
+TEST(RendererFidelity, UnchangedImageWritesNothing) {
+  for (const Mode& mode : kModes) {
+    Renderer renderer(mode.options);
+    ScreenImage image;
+    EXPECT_FALSE(renderer.Update(image, {25, 80}).empty());
+    EXPECT_EQ(renderer.Update(image, {25, 80}), "") << mode.label;
+  }
+}
+
+TEST(RendererFidelity, UpdateIsSynchronizedAndSendsOnlyTheChange) {
+  Renderer renderer({});
+  ScreenImage image;
+  renderer.Update(image, {25, 80});
+  image.At(10, 20) = Cell{'A', MakeAttr(14, 0, false)};
+  std::string update = renderer.Update(image, {25, 80});
+  // The background is black already: only the foreground changes.
+  EXPECT_EQ(update, "\x1b[?2026h\x1b[10;20H\x1b[93mA\x1b[?2026l");
+}
+
+TEST(RendererFidelity, CursorStandsWhereTheImageHasIt) {
+  Renderer renderer({});
+  testing_support::VtermScreen term(25, 80);
+  ScreenImage image;
+  image.ShowCursor(true);
+  image.SetCursor(7, 81);  // past the end of row 7: shown in column 80
+  term.Feed(renderer.Update(image, {25, 80}));
+  EXPECT_EQ(term.cursor_row(), 7);
+  EXPECT_EQ(term.cursor_column(), 80);
+  EXPECT_TRUE(term.cursor_visible());
+  image.ShowCursor(false);
+  term.Feed(renderer.Update(image, {25, 80}));
+  EXPECT_FALSE(term.cursor_visible());
+}
+
+TEST(RendererFidelity, AsciiLookAlikesWhereTheLocaleIsNotUtf8) {
+  Renderer renderer({ColourMode::kAnsi16, true});
+  ScreenImage image;
+  const std::uint8_t glyphs[] = {201, 205, 186, 219, 176, 130, 1};
+  for (int i = 0; i < 7; ++i) image.At(1, i + 1) = Cell{glyphs[i], 0x0F};
+  std::string update = renderer.Update(image, {25, 80});
+  for (char c : update) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  EXPECT_NE(update.find("+-|##??"), std::string::npos);
+}
+
+TEST(RendererFidelity, NoControlByteFromImageContent) {
+  Renderer renderer({});
+  ScreenImage image;
+  for (int g = 0; g < 256; ++g) image.At(g / 80 + 1, g % 80 + 1) = Cell{static_cast<std::uint8_t>(g), 0x0F};
+  std::string update = renderer.Update(image, {25, 80});
+  // Strip the renderer's own sequences; what is left are the glyphs.
+  std::string text;
+  for (std::size_t i = 0; i < update.size(); ++i) {
+    if (update[i] == '\x1b') {
+      ++i;  // CSI: parameters to the final byte
+      while (i + 1 < update.size() && !(update[i + 1] >= 0x40 && update[i + 1] <= 0x7E)) ++i;
+      ++i;
+      continue;
+    }
+    text += update[i];
+  }
+  for (char c : text) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,358 @@
+#include "console/text_console.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fake_device.h"
+#include "screen_image.h"
+#include "screen_text.h"
+
+namespace console {
+namespace {
+
+using testing_support::FakeDevice;
+using testing_support::Outcome;
+using testing_support::RowText;
+
+Outcome RunConsole(FakeDevice& device, Profile profile, const ProgramBody& body) {
+  return testing_support::RunScripted(device, profile, body);
+}
+
+TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
+  struct Case {
+    const char* label;
+    std::function<void(TextConsole&)> call;
+  };
+  const Case cases[] = {
+      {"foreground above 31", [](TextConsole& c) { c.SetColour(32, 0); }},
+      {"negative foreground", [](TextConsole& c) { c.SetColour(-1, 0); }},
+      {"background above 15", [](TextConsole& c) { c.SetColour(0, 16); }},
+      {"row 0", [](TextConsole& c) { c.MoveCursor(0, 1); }},
+      {"row 26", [](TextConsole& c) { c.MoveCursor(26, 1); }},
+      {"row outside the text rows", [](TextConsole& c) { c.SetTextRows(5, 10); c.MoveCursor(11, 1); }},
+      {"column 0", [](TextConsole& c) { c.MoveCursor(1, 0); }},
+      {"column 81", [](TextConsole& c) { c.MoveCursor(1, 81); }},
+      {"text rows out of order", [](TextConsole& c) { c.SetTextRows(10, 9); }},
+      {"text rows past 25", [](TextConsole& c) { c.SetTextRows(1, 26); }},
+      {"text rows from 0", [](TextConsole& c) { c.SetTextRows(0, 25); }},
+      {"glyph above 255", [](TextConsole& c) { c.GlyphText(256); }},
+      {"negative glyph", [](TextConsole& c) { c.GlyphText(-1); }},
+      {"negative run", [](TextConsole& c) { c.GlyphRun(-1, 65); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeDevice device;
+    device.Type("k", 10000);
+    Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& con) {
+      con.MoveCursor(5, 1);
+      con.PrintText("before");
+      c.call(con);
+      con.PrintText("not reached");
+    });
+    EXPECT_EQ(out.status, 1) << "a fault is not a success";
+    const std::string screen = testing_support::ScreenText(out.image);
+    EXPECT_EQ(screen.find("not reached"), std::string::npos);
+    const int row = 6;  // the row after the cursor's
+    std::string message = RowText(out.image, row);
+    EXPECT_EQ(message.substr(0, 61 - 9),
+              "Illegal function call in module VELMOR   at address ");
+    EXPECT_EQ(message.size(), 61u);
+    EXPECT_EQ(message[56], ':');
+    EXPECT_EQ(RowText(out.image, row + 2), "Hit any key to return to system");
+    EXPECT_EQ(out.image.row(), row + 3) << "a line end after the key";
+  }
+}
+
+TEST(TextConsole, FaultWaitsForAKeyPressedAfterItsMessage) {
+  FakeDevice device;
+  device.Type("typed ahead").Type("k", 5000);
+  std::int64_t ended = -1;
+  Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& c) { c.SetColour(99, 0); });
+  ended = device.NowMs();
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(ended, 5000) << "the key typed ahead did not dismiss the message";
+}
+
+TEST(TextConsole, NoticeMasksAndIgnoresInsteadOfFaulting) {
+  FakeDevice device;
+  Outcome out = RunConsole(device, Profile::kNotice, [](TextConsole& c) {
+    c.MoveCursor(3, 3);
+    c.MoveCursor(0, 5);
+    c.MoveCursor(3, 81);
+    c.SetColour(12 + 16, 9);
+    c.PrintText("A");
+    c.SetColour(35, -1);
+    c.PrintText("B");
+  });
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.image.At(3, 3), (Cell{'A', MakeAttr(12, 1, true)}));
+  EXPECT_EQ(out.image.At(3, 4), (Cell{'B', MakeAttr(3, 7, true)}));
+}
+
+TEST(TextConsole, VelmorWrapsATextTooLongForTheRestOfTheRow) {
+  FakeDevice device;
+  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.MoveCursor(1, 75);
+    c.PrintText("123456");  // fits exactly: columns 75 to 80
+    c.MoveCursor(3, 75);
+    c.PrintText("1234567");  // one too long: starts on row 4
+    c.MoveCursor(6, 1);
+    c.PrintText(std::string(85, 'x'));  // from column 1 it wraps as it goes
+  });
+  EXPECT_EQ(RowText(out.image, 1), std::string(74, ' ') + "123456");
+  EXPECT_EQ(RowText(out.image, 2), "");
+  EXPECT_EQ(RowText(out.image, 3), "");
+  EXPECT_EQ(RowText(out.image, 4), "1234567");
+  EXPECT_EQ(RowText(out.image, 7), "xxxxx");
+}
+
+TEST(TextConsole, VelmorTextRowsAreOneTo24UntilSet) {
+  FakeDevice device;
+  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.SetColour(7, 0);
+    c.MoveCursor(25, 1);
+    c.PrintText("status");  // row 25 is reachable
+    c.MoveCursor(24, 1);
+    c.PrintLine("last");  // and does not scroll
+  });
+  EXPECT_EQ(RowText(out.image, 23), "last");
+  EXPECT_EQ(RowText(out.image, 25), "status");
+}
+
+TEST(TextConsole, TextHelpers) {
+  FakeDevice device;
+  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    EXPECT_EQ(c.GlyphText(205), "\xcd");
+    EXPECT_EQ(c.GlyphRun(3, 196), "\xc4\xc4\xc4");
+    EXPECT_EQ(c.GlyphRun(2, 256 + 65), "AA") << "a run takes the code's low eight bits";
+    c.MoveCursor(4, 9);
+    c.PrintText(c.GlyphRun(0, 65));
+    EXPECT_EQ(c.Image().column(), 9) << "an empty run leaves the cursor";
+    EXPECT_EQ(TextConsole::UpperCase("yes, y\x82z{"), "YES, Y\x82Z{");
+  });
+}
+
+TEST(TextConsole, ClockReadsLocalTimeInHundredths) {
+  FakeDevice midnight({0, 0, 0, 37});
+  RunConsole(midnight, Profile::kVelmor, [](TextConsole& c) {
+    float reading = c.ClockSeconds();
+    EXPECT_LT(reading, 1.0f);
+    EXPECT_FLOAT_EQ(reading, 0.37f);
+  });
+  FakeDevice evening({23, 59, 59, 99});
+  RunConsole(evening, Profile::kVelmor, [](TextConsole& c) {
+    EXPECT_FLOAT_EQ(c.ClockSeconds(), 86399.99f);
+    c.Sleep(20);
+    EXPECT_FLOAT_EQ(c.ClockSeconds(), 0.01f) << "starts again from 0 at midnight";
+  });
+}
+
+TEST(TextConsole, RandomFractionsAreInRangeAndFollowTheSeed) {
+  FakeDevice device;
+  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.SeedRandom(4321.5);
+    int high = 0;
+    std::vector<float> first;
+    for (int i = 0; i < 10000; ++i) {
+      float f = c.RandomFraction();
+      ASSERT_GE(f, 0.0f);
+      ASSERT_LT(f, 1.0f);
+      high += f >= 0.5f;
+      if (i < 5) first.push_back(f);
+    }
+    EXPECT_NEAR(high, 5000, 300);
+    c.SeedRandom(4321.5);
+    for (float f : first) EXPECT_EQ(c.RandomFraction(), f);
+    c.SeedRandom(4321.51);
+    EXPECT_NE(c.RandomFraction(), first[0]);
+  });
+}
+
+struct LineCase {
+  const char* label;
+  std::string typed;
+  std::string item;
+  int redos;
+};
+
+TEST(TextConsole, ReadLine) {
+  const LineCase cases[] = {
+      {"empty line", "\r", "", 0},
+      {"plain question", "will it rain?\r", "will it rain?", 0},
+      {"comma refused then accepted", "a,b\rab\r", "ab", 1},
+      {"quoted comma accepted", "\"a,b\"\r", "a,b", 0},
+      {"256th character dropped", std::string(256, 'm') + "\r", std::string(255, 'm'), 0},
+      {"key not in code page 437 ignored", "a\xe2\x82\xac" "b\r", "ab", 0},
+      {"arrow editing", "ac\x1b[Db\r", "ab", 0},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeDevice device;
+    device.Type(c.typed);
+    Text item = "unset";
+    Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& con) {
+      con.SetColour(12, 0);
+      con.MoveCursor(2, 1);
+      item = con.ReadLine();
+    });
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(item, c.item);
+    int redos = 0;
+    for (int row = 1; row <= kRows; ++row) redos += RowText(out.image, row) == "Redo from start";
+    EXPECT_EQ(redos, c.redos);
+  }
+}
+
+TEST(TextConsole, RedoFromStartOnTheRowBelowThenTheEntryAgain) {
+  FakeDevice device;
+  device.Type("x,y\r").Type("fine\r");
+  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.SetColour(12, 0);
+    c.MoveCursor(2, 1);
+    EXPECT_EQ(c.ReadLine(), "fine");
+  });
+  EXPECT_EQ(RowText(out.image, 2), "x,y");
+  EXPECT_EQ(RowText(out.image, 3), "Redo from start");
+  EXPECT_EQ(RowText(out.image, 4), "fine");
+  EXPECT_EQ(out.image.At(4, 1).attr, MakeAttr(12, 0, false)) << "echo in the current colours";
+  EXPECT_EQ(out.image.row(), 5);
+}
+
+TEST(TextConsole, BreakDuringReadLineEndsWithStatusZero) {
+  const char* breaks[] = {"\x03", "\x1c"};
+  for (const char* key : breaks) {
+    SCOPED_TRACE(key[0] == 3 ? "Ctrl+C" : "Ctrl+\\");
+    FakeDevice device;
+    device.Type("ab").Type(key, 100).Type("k", 2000);
+    Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+      c.MoveCursor(2, 1);
+      c.ReadLine();
+      ADD_FAILURE() << "ReadLine returned";
+    });
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(RowText(out.image, 2), "ab*Break*");
+    EXPECT_EQ(RowText(out.image, 3), "Hit any key to return to system");
+    EXPECT_EQ(out.image.row(), 4);
+  }
+}
+
+TEST(TextConsole, BreakFromOutsideDuringReadLine) {
+  FakeDevice device;
+  device.Event({DeviceEvent::Kind::kBreak, {}, 0}, 100).Type("k", 2000);
+  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.MoveCursor(2, 1);
+    c.ReadLine();
+  });
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(RowText(out.image, 2), "*Break*");
+}
+
+TEST(TextConsole, VelmorReadKeyGivesOneCharacterAndZeroForExtendedKeys) {
+  FakeDevice device;
+  device.Type("y\x1b[A\x1bOPq");
+  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    EXPECT_EQ(c.ReadKey(), "y");
+    EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
+    EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
+    EXPECT_EQ(c.ReadKey(), "q");
+  });
+}
+
+TEST(TextConsole, NoticeExtendedKeyGivesZeroThenItsScanCodeAtOnce) {
+  FakeDevice device;
+  device.Type("\x1b[A").Type("z", 3000);
+  RunConsole(device, Profile::kNotice, [&device](TextConsole& c) {
+    EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
+    std::int64_t before = device.NowMs();
+    EXPECT_EQ(c.ReadKey(), std::string(1, '\x48'));
+    EXPECT_EQ(device.NowMs(), before) << "returned without waiting";
+    EXPECT_EQ(c.ReadKey(), "z");
+  });
+}
+
+TEST(TextConsole, NoticeBreakWritesCaretCAndEndsWith255) {
+  FakeDevice device;
+  device.Type("ab\x1c");
+  Outcome out = RunConsole(device, Profile::kNotice, [](TextConsole& c) {
+    c.SetColour(15, 0);
+    c.ClearScreen();
+    c.MoveCursor(25, 30);
+    c.PrintText("wait");
+    c.ReadKey();
+    ADD_FAILURE() << "typed-ahead keys were not emptied";
+  });
+  EXPECT_EQ(out.status, 255);
+  EXPECT_EQ(RowText(out.image, 24), std::string(29, ' ') + "wait^C");
+  EXPECT_EQ(RowText(out.image, 25), "");
+  EXPECT_EQ(out.image.row(), 25);
+  EXPECT_EQ(out.image.column(), 1);
+}
+
+TEST(TextConsole, TypeAheadIsBoundedAndOldestFirst) {
+  FakeDevice device;
+  device.Type(std::string(100000, 'a'));
+  device.Type("b");
+  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.Sleep(10);
+    int count = 0;
+    for (;;) {
+      Text key = c.ReadKey();
+      ++count;
+      if (key == "b" || count > 200000) break;
+    }
+    EXPECT_EQ(count, 4096 + 1) << "keys past the bound are dropped, the newest comes last";
+  });
+}
+
+TEST(TextConsole, SignalsAndAGoneTerminalEndTheProgram) {
+  FakeDevice terminated;
+  terminated.Event({DeviceEvent::Kind::kTerminate, {}, 15});
+  EXPECT_EQ(RunConsole(terminated, Profile::kVelmor, [](TextConsole& c) { c.ReadKey(); }).status, 143);
+  FakeDevice gone;
+  EXPECT_EQ(RunConsole(gone, Profile::kNotice, [](TextConsole& c) { c.ReadKey(); }).status, 129);
+}
+
+TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
+  FakeDevice device;
+  device.Type("k");
+  RunConsole(device, Profile::kVelmor, [&device](TextConsole& c) {
+    c.SetTextRows(1, 25);
+    c.SetColour(14, 0);
+    c.ClearScreen();
+    c.PrintText("abc");
+    EXPECT_TRUE(device.writes.empty()) << "nothing is sent before a wait";
+    c.ReadKey();
+    EXPECT_EQ(device.writes.size(), 1u);
+    c.Sleep(100);
+    EXPECT_EQ(device.writes.size(), 1u) << "an unchanged image sends nothing";
+  });
+  EXPECT_EQ(device.writes.size(), 2u) << "the last update and the reset in one write";
+  EXPECT_NE(device.writes.back().find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(device.writes.back().find("\x1b[?25h"), std::string::npos);
+}
+
+TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
+  FakeDevice device;
+  device.SetSize({24, 80});
+  device.Type("k", 100).Resize({25, 80}, 100).Type("k", 100);
+  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    c.SetTextRows(1, 25);
+    c.ClearScreen();
+    c.PrintText("hello");
+    c.ReadKey();
+    c.ReadKey();
+  });
+  ASSERT_GE(device.writes.size(), 2u);
+  EXPECT_EQ(device.writes[0].find("\x1b[8;25;80t"), 0u) << "one request to become 80x25";
+  EXPECT_NE(device.writes[0].find("80x24"), std::string::npos) << "the size it has";
+  EXPECT_EQ(device.writes[0].find("hello"), std::string::npos);
+  std::string rest;
+  for (std::size_t i = 1; i < device.writes.size(); ++i) rest += device.writes[i];
+  EXPECT_EQ(rest.find("\x1b[8;25;80t"), std::string::npos) << "asked once only";
+  EXPECT_NE(rest.find("hello"), std::string::npos) << "drawn once large enough";
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,48 @@
+#include "frames/frames.h"
+
+namespace frames {
+namespace {
+
+struct GlyphSet {
+  int top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
+};
+constexpr GlyphSet kSingle{218, 191, 192, 217, 196, 179};
+constexpr GlyphSet kDouble{201, 187, 200, 188, 205, 186};
+
+void PrintAt(console::TextConsole& console, int row, int column, const console::Text& text) {
+  console.MoveCursor(row, column);
+  console.PrintText(text);
+}
+
+}  // namespace
+
+void DrawFrame(console::TextConsole& console, std::int16_t left, std::int16_t right,
+               std::int16_t top, std::int16_t bottom, std::int16_t style) {
+  console::TextConsole::ModuleScope scope(console, "FRAMES");
+  const GlyphSet& set = style == 1 ? kSingle : kDouble;
+  PrintAt(console, top, left, console.GlyphText(set.top_left));
+  PrintAt(console, top, right, console.GlyphText(set.top_right));
+  PrintAt(console, bottom, left, console.GlyphText(set.bottom_left));
+  PrintAt(console, bottom, right, console.GlyphText(set.bottom_right));
+  const console::Text run = console.GlyphRun(right - left - 1, set.horizontal);
+  PrintAt(console, top, left + 1, run);
+  PrintAt(console, bottom, left + 1, run);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PrintAt(console, row, left, console.GlyphText(set.vertical));
+    PrintAt(console, row, right, console.GlyphText(set.vertical));
+  }
+}
+
+void DrawCharFrame(console::TextConsole& console, std::int16_t left, std::int16_t right,
+                   std::int16_t top, std::int16_t bottom, std::int16_t character) {
+  console::TextConsole::ModuleScope scope(console, "FRAMES");
+  const console::Text run = console.GlyphRun(right - left + 1, character);
+  PrintAt(console, top, left, run);
+  PrintAt(console, bottom, left, run);
+  for (int row = top + 1; row <= bottom - 1; ++row) {
+    PrintAt(console, row, left, console.GlyphText(character));
+    PrintAt(console, row, right, console.GlyphText(character));
+  }
+}
+
+}  // namespace frames

@@ -1,0 +1,61 @@
+// A scripted terminal for tests: input bytes and events arrive at set
+// times on a virtual clock that advances only when the program waits, and
+// every write is kept.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/device.h"
+#include "console/text_console.h"
+#include "screen_image.h"
+
+namespace testing_support {
+
+class FakeDevice final : public console::Device {
+ public:
+  // The clock starts at this time of day (default noon).
+  explicit FakeDevice(console::TimeOfDay start = {12, 0, 0, 0});
+
+  // Input arriving `after_ms` after the previous scripted item.
+  FakeDevice& Type(const std::string& bytes, std::int64_t after_ms = 0);
+  FakeDevice& Event(console::DeviceEvent event, std::int64_t after_ms = 0);
+  FakeDevice& Resize(console::TerminalSize size, std::int64_t after_ms = 0);
+  void SetSize(console::TerminalSize size) { size_ = size; }
+
+  void Write(std::string_view bytes) override;
+  console::DeviceEvent Wait(std::int64_t timeout_ms) override;
+  std::int64_t NowMs() override { return now_ms_; }
+  console::TimeOfDay LocalTime() override;
+  console::TerminalSize Size() override { return size_; }
+
+  // Everything written, and each write on its own.
+  std::string output;
+  std::vector<std::string> writes;
+  // Virtual time of each write.
+  std::vector<std::int64_t> write_times;
+
+ private:
+  struct Item {
+    std::int64_t at_ms;
+    console::DeviceEvent event;
+    console::TerminalSize size;  // for a resize
+  };
+  std::deque<Item> script_;
+  std::int64_t script_end_ms_ = 0;
+  std::int64_t now_ms_ = 0;
+  std::int64_t start_hundredths_;
+  console::TerminalSize size_{};
+};
+
+// A program run on a scripted device: its exit status and its last screen.
+struct Outcome {
+  int status = -1;
+  console::ScreenImage image;
+};
+Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
+                    const char* module = "VELMOR");
+
+}  // namespace testing_support

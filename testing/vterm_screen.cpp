@@ -1,0 +1,72 @@
+#include "vterm_screen.h"
+
+extern "C" {
+#include <vterm.h>
+}
+
+namespace testing_support {
+namespace {
+
+std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
+  vterm_screen_convert_color_to_rgb(screen, &colour);
+  return (static_cast<std::uint32_t>(colour.rgb.red) << 16) |
+         (static_cast<std::uint32_t>(colour.rgb.green) << 8) | colour.rgb.blue;
+}
+
+int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
+  return 1;
+}
+
+}  // namespace
+
+VtermScreen::VtermScreen(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = SetTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks, &cursor_visible_);
+  vterm_screen_reset(screen_, 1);
+  // The emulator's own default colours are set apart from the palette, so a
+  // cell left in default colours shows as such.
+  VTermColor fg, bg;
+  vterm_color_rgb(&fg, 1, 2, 3);
+  vterm_color_rgb(&bg, 4, 5, 6);
+  VTermState* state = vterm_obtain_state(vt_);
+  vterm_state_set_default_colors(state, &fg, &bg);
+  // The text-mode palette in ANSI order, so indexed colours read back as the classic RGB.
+  static constexpr std::uint32_t kPalette[16] = {
+      0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+      0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF};
+  for (int i = 0; i < 16; ++i) {
+    VTermColor c;
+    vterm_color_rgb(&c, static_cast<uint8_t>(kPalette[i] >> 16),
+                    static_cast<uint8_t>((kPalette[i] >> 8) & 0xFF),
+                    static_cast<uint8_t>(kPalette[i] & 0xFF));
+    vterm_state_set_palette_color(state, i, &c);
+  }
+}
+
+VtermScreen::~VtermScreen() { vterm_free(vt_); }
+
+void VtermScreen::Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+EmulatedCell VtermScreen::At(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return {cell.chars[0], Rgb(screen_, cell.fg), Rgb(screen_, cell.bg), cell.attrs.blink != 0};
+}
+
+int VtermScreen::cursor_row() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int VtermScreen::cursor_column() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+}  // namespace testing_support

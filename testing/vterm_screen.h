@@ -1,0 +1,40 @@
+// A real terminal emulator (libvterm) fed with what a program wrote, read
+// back as cells to compare with the screen image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace testing_support {
+
+struct EmulatedCell {
+  char32_t character;  // 0 for an empty cell
+  std::uint32_t foreground_rgb;
+  std::uint32_t background_rgb;
+  bool blink;
+};
+
+class VtermScreen {
+ public:
+  VtermScreen(int rows, int columns);
+  ~VtermScreen();
+  VtermScreen(const VtermScreen&) = delete;
+  VtermScreen& operator=(const VtermScreen&) = delete;
+
+  void Feed(std::string_view bytes);
+  EmulatedCell At(int row, int column) const;  // counted from 1
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+};
+
+}  // namespace testing_support

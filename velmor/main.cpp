@@ -1,0 +1,5 @@
+#include "velmor.h"
+
+int main() {
+  return console::RunProgram("velmor", console::Profile::kVelmor, "VELMOR", velmor::VelmorMain);
+}
