@@ -26,9 +26,11 @@ void FakeDevice::Write(std::string_view bytes) {
   output.append(bytes);
   writes.emplace_back(bytes);
   write_times.push_back(now_ms_);
+  if (on_write) on_write();
 }
 
 console::DeviceEvent FakeDevice::Wait(std::int64_t timeout_ms) {
+  ++waits;
   // With nothing more scripted, a wait for ever finds the terminal gone.
   if (script_.empty() || (timeout_ms >= 0 && script_.front().at_ms > now_ms_ + timeout_ms)) {
     if (timeout_ms < 0) return {console::DeviceEvent::Kind::kClosed, {}, 0};
@@ -45,6 +47,7 @@ console::DeviceEvent FakeDevice::Wait(std::int64_t timeout_ms) {
 console::TimeOfDay FakeDevice::LocalTime() {
   constexpr std::int64_t kDay = 24LL * 60 * 60 * 100;
   std::int64_t t = (start_hundredths_ + now_ms_ / 10) % kDay;
+  t -= t % clock_step_;
   return {static_cast<int>(t / 360000), static_cast<int>(t / 6000 % 60),
           static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
 }

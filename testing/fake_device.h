@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ class FakeDevice final : public console::Device {
   console::TimeOfDay LocalTime() override;
   console::TerminalSize Size() override { return size_; }
 
+  // The clock moves in steps of this many hundredths (1: a fine clock).
+  void SetClockStep(int hundredths) { clock_step_ = hundredths; }
+  // Called after each write, to look at the screen as it was sent.
+  std::function<void()> on_write;
+
+  // How many times the program waited on the device.
+  int waits = 0;
+
   // Everything written, and each write on its own.
   std::string output;
   std::vector<std::string> writes;
@@ -48,6 +57,7 @@ class FakeDevice final : public console::Device {
   std::int64_t now_ms_ = 0;
   std::int64_t start_hundredths_;
   console::TerminalSize size_{};
+  int clock_step_ = 1;
 };
 
 // A program run on a scripted device: its exit status and its last screen.

@@ -18,17 +18,31 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-}  // namespace
+bool Visible(const console::Cell& cell) {
+  return console::Foreground(cell.attr) != console::Background(cell.attr) ||
+         console::Blinks(cell.attr);
+}
 
-std::string RowText(const console::ScreenImage& image, int row) {
+std::string Text(const console::ScreenImage& image, int row, bool visible_only) {
+  auto shows = [&](int column) {
+    const console::Cell& cell = image.At(row, column);
+    return !console::IsBlankGlyph(cell.glyph) && (!visible_only || Visible(cell));
+  };
   int last = console::kColumns;
-  while (last > 0 && console::IsBlankGlyph(image.At(row, last).glyph)) --last;
+  while (last > 0 && !shows(last)) --last;
   std::string out;
   for (int column = 1; column <= last; ++column) {
-    std::uint8_t glyph = image.At(row, column).glyph;
-    AppendUtf8(out, console::IsBlankGlyph(glyph) ? U' ' : console::GlyphCodePoint(glyph));
+    AppendUtf8(out, shows(column) ? console::GlyphCodePoint(image.At(row, column).glyph) : U' ');
   }
   return out;
+}
+
+}  // namespace
+
+std::string RowText(const console::ScreenImage& image, int row) { return Text(image, row, false); }
+
+std::string VisibleRowText(const console::ScreenImage& image, int row) {
+  return Text(image, row, true);
 }
 
 std::string ScreenText(const console::ScreenImage& image) {

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include "recorded_run.h"
+#include "velmor.h"
+
+namespace velmor {
+namespace {
+
+using testing_support::ColourLayer;
+using testing_support::FakeDevice;
+using testing_support::RowText;
+using testing_support::ScreenText;
+
+// Fixtures read like the screen: the text of each row, then a layer with the
+// foreground colour (hex) of each visible cell.
+const char kTitleText[] = R"(╔══════════════════════════════════════════════════════════════════════════════╗
+║                          ┌──────────────────────┐                            ║
+║                          │ QUILLON VELMOR BOARD │                            ║
+║                          └──────────────────────┘                            ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║      ┌──────────────────────────────────────────────────────────────────┐    ║
+║      │ THIS IS THE QUILLON VELMOR BOARD. IT WILL ANSWER YOUR QUESTIONS  │    ║
+║      │ WITH A RESPONSE OF YES OR NO. SIMPLY TYPE IN YOUR QUESTION AND   │    ║
+║      │ THEN PLACE YOUR FINGERS ON THE SCREEN IN THE SMALL BOX IN THE    │    ║
+║      │ MIDDLE. FOLLOW THE BOX WITH YOUR FINGERS AS IT MOVES TOWARDS ONE │    ║
+║      │ OF THE ANSWERS. ITS THAT SIMPLE!                                 │    ║
+║      └──────────────────────────────────────────────────────────────────┘    ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                           PRESS ANY KEY TO BEGIN                             ║
+╚══════════════════════════════════════════════════════════════════════════════╝
+
+
+
+
+
+
+)";
+
+const char kTitleColours[] = R"(EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE
+E..........................CCCCCCCCCCCCCCCCCCCCCCCC............................E
+E..........................C.4444444.444444.44444.C............................E
+E..........................CCCCCCCCCCCCCCCCCCCCCCCC............................E
+E..............................................................................E
+E..............................................................................E
+E..............................................................................E
+E......DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD....E
+E......D.FFFF.FF.FFF.FFFFFFF.FFFFFF.FFFFFF.FF.FFFF.FFFFFF.FFFF.FFFFFFFFF..D....E
+E......D.FFFF.F.FFFFFFFF.FF.FFF.FF.FFF.FFFFFF.FFFF.FF.FFFF.FFFFFFFF.FFF...D....E
+E......D.FFFF.FFFFF.FFFF.FFFFFFF.FF.FFF.FFFFFF.FF.FFF.FFFFF.FFF.FF.FFF....D....E
+E......D.FFFFFFF.FFFFFF.FFF.FFF.FFFF.FFFF.FFFFFFF.FF.FF.FFFFF.FFFFFFF.FFF.D....E
+E......D.FF.FFF.FFFFFFFF.FFF.FFFF.FFFFFFF.................................D....E
+E......DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD....E
+E..............................................................................E
+E..............................................................................E
+E..............................................................................E
+E...........................BBBBB.BBB.BBB.BB.BBBBB.............................E
+EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE
+
+
+
+
+
+
+)";
+
+const char kQuestionText[] = R"(ENTER YOUR QUESTION BELOW:
+Will it rain?
+
+
+
+
+╔═════════════╗                                                 ╔══════════════╗
+║             ║                                                 ║              ║
+║     YES     ║                                                 ║      NO      ║
+║             ║                                                 ║              ║
+╚═════════════╝                                                 ╚══════════════╝
+
+
+
+
+
+
+
+
+                                    ┌─────────────┐
+                                    │PLACE FINGERS│
+                                    │    HERE     │
+                                    │             │
+                                    └─────────────┘
+
+)";
+
+const char kQuestionColours[] = R"(CCCCC.CCCC.CCCCCCCC.CCCCCC
+CCCC.CC.CCCCC
+
+
+
+
+AAAAAAAAAAAAAAA.................................................AAAAAAAAAAAAAAAA
+A.............A.................................................A..............A
+A.....DDD.....A.................................................A......DD......A
+A.............A.................................................A..............A
+AAAAAAAAAAAAAAA.................................................AAAAAAAAAAAAAAAA
+
+
+
+
+
+
+
+
+....................................BBBBBBBBBBBBBBB
+....................................BBBBBB.BBBBBBBB
+....................................B....BBBB.....B
+....................................B.............B
+....................................BBBBBBBBBBBBBBB
+
+)";
+
+TEST(Screens, TitleScreenCellForCell) {
+  FakeDevice device;
+  device.Type("k", 100);
+  Recording r = Record(device, ShowTitle);
+  ASSERT_EQ(r.updates.size(), 2u) << "drawn once, before the key";
+  EXPECT_EQ(ScreenText(r.updates[0].image), kTitleText);
+  EXPECT_EQ(ColourLayer(r.updates[0].image), kTitleColours);
+  EXPECT_EQ(r.last.attr(), 0x0B);
+  EXPECT_EQ(r.last.first_text_row(), 1);
+  EXPECT_EQ(r.last.last_text_row(), 25);
+  EXPECT_EQ(r.last, r.updates[0].image) << "the key does not show";
+}
+
+TEST(Screens, EnterAloneOnTheTitleBeginsTheFirstTurn) {
+  FakeDevice device;
+  device.Type("\r", 100).Type("\r", 100);
+  Recording r = Record(device, VelmorMain);
+  ASSERT_GE(r.updates.size(), 3u);
+  EXPECT_EQ(RowText(r.updates[1].image, 1), "ENTER YOUR QUESTION BELOW:");
+}
+
+Recording RunQuestion(FakeDevice& device) {
+  return Record(device, [](console::TextConsole& c) {
+    c.SetTextRows(1, 25);
+    AskQuestion(c);
+  });
+}
+
+TEST(Screens, QuestionScreenCellForCell) {
+  FakeDevice device;
+  device.Type("Will it rain?\r", 100);
+  Recording r = RunQuestion(device);
+  ASSERT_EQ(r.updates.size(), 3u) << "before the entry, with the finger box, at the end";
+  EXPECT_EQ(r.updates[1].ms, 100) << "the finger box comes as soon as the entry ends";
+  EXPECT_EQ(ScreenText(r.updates[1].image), kQuestionText);
+  EXPECT_EQ(ColourLayer(r.updates[1].image), kQuestionColours);
+  EXPECT_EQ(device.NowMs(), 100 + 5010) << "the finger box stands five seconds";
+  EXPECT_EQ(r.last.attr(), 0x0B);
+  EXPECT_TRUE(r.updates[0].image.cursor_visible()) << "the cursor shows during the entry";
+  EXPECT_EQ(r.updates[0].image.row(), 2);
+  EXPECT_EQ(r.updates[0].image.column(), 1);
+  EXPECT_FALSE(r.updates[1].image.cursor_visible());
+}
+
+TEST(Screens, EmptyQuestionIsAccepted) {
+  FakeDevice device;
+  device.Type("\r", 100);
+  Recording r = RunQuestion(device);
+  EXPECT_EQ(RowText(r.last, 2), "");
+  EXPECT_EQ(RowText(r.last, 21), std::string(36, ' ') + "│PLACE FINGERS│");
+}
+
+TEST(Screens, LongestQuestionFillsRowsTwoToFourAndFifteenColumnsOfFive) {
+  FakeDevice device;
+  device.Type(std::string(300, 'w') + "\r", 100);
+  Recording r = RunQuestion(device);
+  for (int row = 2; row <= 4; ++row) EXPECT_EQ(RowText(r.last, row), std::string(80, 'w'));
+  EXPECT_EQ(RowText(r.last, 5), std::string(15, 'w'));
+  EXPECT_EQ(r.last.At(2, 1).attr, 0x0C) << "the echo is light red";
+  EXPECT_EQ(r.last.At(5, 15).attr, 0x0C);
+  EXPECT_EQ(ScreenText(r.last).substr(ScreenText(r.last).find("╔")),
+            std::string(kQuestionText).substr(std::string(kQuestionText).find("╔")))
+      << "the boards and the finger box are as always";
+}
+
+TEST(Screens, EnterAfterTheLongestQuestionGoesToRowSix) {
+  FakeDevice device;
+  device.Type(std::string(255, 'w') + "\r", 100);
+  Record(device, [&](console::TextConsole& c) {
+    c.SetTextRows(1, 25);
+    c.SetColour(12, 0);
+    c.MoveCursor(2, 1);
+    c.ReadLine();
+    EXPECT_EQ(c.Image().row(), 6);
+    EXPECT_EQ(c.Image().column(), 1);
+  });
+}
+
+TEST(Screens, RefusedEntriesWriteOverTheRowsBelowAndTheBoardsAreNotRedrawn) {
+  FakeDevice device;
+  device.Type("a,b\r", 100).Type("c,d\r", 100).Type("e,f\r", 100).Type("fine\r", 100);
+  Recording r = RunQuestion(device);
+  EXPECT_EQ(RowText(r.last, 2), "a,b");
+  EXPECT_EQ(RowText(r.last, 3), "Redo from start");
+  EXPECT_EQ(RowText(r.last, 4), "c,d");
+  EXPECT_EQ(RowText(r.last, 5), "Redo from start");
+  EXPECT_EQ(RowText(r.last, 6), "e,f");
+  EXPECT_EQ(RowText(r.last, 7).substr(0, 15), "Redo from start") << "over the YES board";
+  EXPECT_EQ(RowText(r.last, 8).substr(0, 4), "fine") << "over the YES board's side";
+  EXPECT_EQ(r.last.At(7, 16).glyph, ' ');
+  EXPECT_EQ(r.last.At(7, 65).glyph, 201) << "the NO board stays";
+  EXPECT_EQ(r.last.At(8, 15).glyph, 186) << "the YES board is not redrawn, only written over";
+  EXPECT_EQ(r.last.At(7, 1).attr, 0x0C);
+}
+
+}  // namespace
+}  // namespace velmor

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recorded_run.h"
+#include "velmor.h"
+
+namespace velmor {
+namespace {
+
+using testing_support::FakeDevice;
+using testing_support::RowText;
+using testing_support::VisibleRowText;
+
+constexpr std::int64_t kTurnMs = 5010 + 12 * 1010;  // the finger box's pause and the glide
+const char kFarewell1[] = "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO";
+const char kFarewell2[] = "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!";
+
+// The verdicts the terminal showed, in order.
+std::vector<std::string> Verdicts(const Recording& r) {
+  std::vector<std::string> verdicts;
+  for (const Snapshot& s : r.updates) {
+    std::string row = VisibleRowText(s.image, 20);
+    if (row.rfind("THE ANSWER IS", 0) == 0) verdicts.push_back(row);
+  }
+  return verdicts;
+}
+
+// Answers each turn's question at once and its prompt once the verdict is shown.
+FakeDevice& ScriptTurns(FakeDevice& device, const std::vector<std::string>& replies) {
+  device.Type("k");
+  for (const std::string& reply : replies) device.Type("a question\r").Type(reply, kTurnMs + 500);
+  return device;
+}
+
+void ExpectFarewell(const Recording& r) {
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(RowText(r.last, 1), kFarewell1);
+  EXPECT_EQ(RowText(r.last, 2), kFarewell2);
+  for (int row = 3; row <= 25; ++row) EXPECT_EQ(RowText(r.last, row), "") << row;
+  EXPECT_EQ(r.last.At(1, 1).attr, 0x0B) << "light cyan on black";
+  EXPECT_EQ(r.last.At(25, 80).attr & 0x70, 0) << "cleared to black";
+  EXPECT_EQ(r.last.row(), 3);
+  EXPECT_EQ(r.last.column(), 1);
+}
+
+TEST(Velmor, SeveralTurnsShowBothAnswersThenTheFarewell) {
+  FakeDevice device({21, 7, 33, 12});
+  ScriptTurns(device, {"y", "Y", "y", "y", "y", "n"});
+  Recording r = Record(device, VelmorMain);
+  std::vector<std::string> verdicts = Verdicts(r);
+  ASSERT_EQ(verdicts.size(), 6u);
+  int yes = 0;
+  for (const std::string& v : verdicts) {
+    ASSERT_TRUE(v == "THE ANSWER IS YES!!!" || v == "THE ANSWER IS NO!!!") << v;
+    yes += v == "THE ANSWER IS YES!!!";
+  }
+  EXPECT_GT(yes, 0);
+  EXPECT_LT(yes, 6);
+  ExpectFarewell(r);
+}
+
+TEST(Velmor, VerdictMatchesTheBoardTheBoxGlidedTo) {
+  FakeDevice device({8, 15, 0, 0});
+  ScriptTurns(device, {"y", "y", "y", "y", "y", "y", "y", "n"});
+  Recording r = Record(device, VelmorMain);
+  int checked = 0;
+  for (const Snapshot& s : r.updates) {
+    const std::string verdict = VisibleRowText(s.image, 20);
+    if (verdict.rfind("THE ANSWER IS", 0) != 0) continue;
+    ++checked;
+    const bool yes_box = s.image.At(8, 20) == console::Cell{218, 0x0B};
+    const bool no_box = s.image.At(9, 55) == console::Cell{218, 0x0B};
+    EXPECT_EQ(yes_box, verdict == "THE ANSWER IS YES!!!");
+    EXPECT_EQ(no_box, verdict == "THE ANSWER IS NO!!!");
+    EXPECT_EQ(RowText(s.image, 21).substr(0, 37), "Do you want to ask another question? ");
+    EXPECT_EQ(s.image.At(21, 37), (console::Cell{' ', 0x0B})) << "the prompt's trailing blank";
+    EXPECT_EQ(s.image.At(20, 1).attr, 0x0B);
+    EXPECT_EQ(s.image.row(), 22) << "the prompt's line end";
+    EXPECT_FALSE(s.image.cursor_visible());
+  }
+  EXPECT_EQ(checked, 8);
+}
+
+TEST(Velmor, OnlyYOrYStartsAnotherTurn) {
+  struct Case {
+    const char* label;
+    std::string reply;
+    bool again;
+  };
+  const Case cases[] = {
+      {"y", "y", true},           {"Y", "Y", true},          {"n", "n", false},
+      {"N", "N", false},          {"Enter", "\r", false},    {"Escape", "\x1b", false},
+      {"space", " ", false},      {"Up arrow", "\x1b[A", false}, {"F1", "\x1bOP", false},
+      {"Ctrl+C", "\x03", false},  {"Alt+Y", "\x1by", false}, {"y with acute", "\xc3\xbf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeDevice device;
+    std::vector<std::string> replies = {c.reply};
+    if (c.again) replies.push_back("n");
+    ScriptTurns(device, replies);
+    Recording r = Record(device, VelmorMain);
+    EXPECT_EQ(Verdicts(r).size(), c.again ? 2u : 1u);
+    ExpectFarewell(r);
+  }
+}
+
+TEST(Velmor, ReplyIsNotShown) {
+  FakeDevice device;
+  ScriptTurns(device, {"q"});
+  Recording r = Record(device, VelmorMain);
+  const Snapshot* prompt = nullptr;
+  for (const Snapshot& s : r.updates) {
+    if (VisibleRowText(s.image, 21).rfind("Do you want", 0) == 0) prompt = &s;
+  }
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(VisibleRowText(prompt->image, 21), "Do you want to ask another question?");
+  EXPECT_EQ(VisibleRowText(prompt->image, 22), "");
+  EXPECT_EQ(testing_support::RowText(r.last, 1), kFarewell1) << "the next thing shown is the farewell";
+}
+
+TEST(Velmor, KeyTypedAheadAnswersThePromptTheMomentItIsPrinted) {
+  FakeDevice device;
+  device.Type("k").Type("question\r").Type("y", 3000).Type("again\r", 0).Type("n", 9000);
+  Recording r = Record(device, VelmorMain);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(device.NowMs(), 2 * kTurnMs) << "both prompts were answered without waiting";
+  EXPECT_TRUE(Verdicts(r).empty()) << "the next screen came before the verdict was sent";
+  ExpectFarewell(r);
+}
+
+TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
+  FakeDevice device;
+  device.Type("k");
+  for (int turn = 0; turn < 3; ++turn) {
+    device.Type("question " + std::to_string(turn) + "\r", 100).Type(turn < 2 ? "y" : "n", kTurnMs + 500);
+  }
+  Recording r = Record(device, VelmorMain);
+  std::vector<const Snapshot*> fresh;  // question screens waiting for their entry
+  int titles = 0;
+  for (const Snapshot& s : r.updates) {
+    titles += RowText(s.image, 18).find("PRESS ANY KEY TO BEGIN") != std::string::npos;
+    if (RowText(s.image, 1) == "ENTER YOUR QUESTION BELOW:" && RowText(s.image, 2).empty()) {
+      fresh.push_back(&s);
+    }
+  }
+  EXPECT_EQ(titles, 1);
+  ASSERT_EQ(fresh.size(), 3u);
+  for (const Snapshot* s : fresh) {
+    EXPECT_EQ(testing_support::ScreenText(s->image), testing_support::ScreenText(fresh[0]->image));
+    EXPECT_EQ(testing_support::ColourLayer(s->image),
+              testing_support::ColourLayer(fresh[0]->image));
+  }
+  // The typed question stays on row 2 through the glide and the verdict.
+  int verdicts = 0;
+  for (const Snapshot& s : r.updates) {
+    if (VisibleRowText(s.image, 20).rfind("THE ANSWER IS", 0) != 0) continue;
+    EXPECT_EQ(RowText(s.image, 2), "question " + std::to_string(verdicts));
+    ++verdicts;
+  }
+  EXPECT_EQ(verdicts, 3);
+}
+
+}  // namespace
+}  // namespace velmor
