@@ -8,6 +8,10 @@
 namespace velmor {
 namespace {
 
+using testing_support::Record;
+using testing_support::Recording;
+using testing_support::Snapshot;
+
 using testing_support::FakeDevice;
 
 TEST(Pause, EndsOnTheFirstReadingMoreThanNSecondsOn) {

@@ -9,6 +9,10 @@
 namespace velmor {
 namespace {
 
+using testing_support::Record;
+using testing_support::Recording;
+using testing_support::Snapshot;
+
 using testing_support::FakeDevice;
 using testing_support::RowText;
 using testing_support::VisibleRowText;

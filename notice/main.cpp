@@ -1,0 +1,5 @@
+#include "notice.h"
+
+int main() {
+  return console::RunProgram("notice", console::Profile::kNotice, "NOTICE", notice::ShowPages);
+}

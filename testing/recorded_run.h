@@ -1,0 +1,41 @@
+// A program run on the scripted device, with the screen image at every
+// update the terminal received.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "fake_device.h"
+#include "screen_text.h"
+
+namespace testing_support {
+
+struct Snapshot {
+  std::int64_t ms;
+  console::ScreenImage image;
+};
+
+struct Recording {
+  int status;
+  console::ScreenImage last;
+  std::vector<Snapshot> updates;
+};
+
+inline Recording Record(FakeDevice& device, const std::function<void(console::TextConsole&)>& body,
+                        console::Profile profile = console::Profile::kVelmor,
+                        const char* module = "VELMOR") {
+  Recording recording;
+  auto outcome = RunScripted(
+      device, profile,
+      [&](console::TextConsole& c) {
+        device.on_write = [&] { recording.updates.push_back({device.NowMs(), c.Image()}); };
+        body(c);
+      },
+      module);
+  device.on_write = nullptr;
+  recording.status = outcome.status;
+  recording.last = outcome.image;
+  return recording;
+}
+
+}  // namespace testing_support
