@@ -32,15 +32,24 @@ inline constexpr BoxGlyphs kDoubleLine{201, 187, 200, 188, 205, 186};
 // pages are drawn with, as written in UTF-8 in the source.
 constexpr std::uint8_t BlockGlyph(char32_t c) {
   switch (c) {
-    case U' ': return 32;
-    case U'░': return 176;
-    case U'▒': return 177;
-    case U'▓': return 178;
-    case U'█': return 219;
-    case U'▄': return 220;
-    case U'▐': return 222;
-    case U'▀': return 223;
-    default: throw "not a block glyph";  // stops the build
+    case U' ':
+      return 32;
+    case U'░':
+      return 176;
+    case U'▒':
+      return 177;
+    case U'▓':
+      return 178;
+    case U'█':
+      return 219;
+    case U'▄':
+      return 220;
+    case U'▐':
+      return 222;
+    case U'▀':
+      return 223;
+    default:
+      throw "not a block glyph";  // stops the build
   }
 }
 
@@ -67,7 +76,9 @@ class PageBuilder {
   // A row of block glyphs written as UTF-8.
   constexpr void Glyphs(int row, int column, std::string_view utf8, std::uint8_t attr) {
     for (std::size_t i = 0; i < utf8.size();) {
-      auto byte = [&](std::size_t at) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[at])); };
+      auto byte = [&](std::size_t at) {
+        return static_cast<char32_t>(static_cast<unsigned char>(utf8[at]));
+      };
       char32_t c = byte(i);
       std::size_t length = 1;
       if (c >= 0xE0) {

@@ -15,6 +15,7 @@ struct Letter {
   constexpr int width() const { return static_cast<int>(rows[0].size() / 3); }
 };
 
+// clang-format off
 constexpr Letter kQ{{"▀▀▀▀▀",
                      " ███ ",
                      " ███ ",
@@ -85,6 +86,7 @@ constexpr Letter kE{{"▀▀▀▀▀",
                      " ▀▀▀█",
                      " ████",
                      " ▀▀▀▀"}};
+// clang-format on
 
 constexpr int kLetterGap = 2;
 
@@ -98,7 +100,8 @@ constexpr void Plate(PageBuilder& page, int top, int left, int width,
   }
   int column = left + (width - letters) / 2;
   for (const Letter* letter : word) {
-    for (int r = 0; r < 5; ++r) page.Glyphs(top + r, column, letter->rows[static_cast<std::size_t>(r)], kRed);
+    for (int r = 0; r < 5; ++r)
+      page.Glyphs(top + r, column, letter->rows[static_cast<std::size_t>(r)], kRed);
     column += letter->width() + kLetterGap;
   }
 }

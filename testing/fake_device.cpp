@@ -55,9 +55,9 @@ console::TimeOfDay FakeDevice::LocalTime() {
 Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
                     const char* module) {
   Outcome outcome;
-  outcome.status =
-      console::RunOnDevice(device, profile, module, console::RenderOptions{}, body,
-                           [&outcome](const console::TextConsole& c) { outcome.image = c.Image(); });
+  outcome.status = console::RunOnDevice(
+      device, profile, module, console::RenderOptions{}, body,
+      [&outcome](const console::TextConsole& c) { outcome.image = c.Image(); });
   return outcome;
 }
 

@@ -49,7 +49,9 @@ VtermScreen::VtermScreen(int rows, int columns) : vt_(vterm_new(rows, columns)) 
 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
-void VtermScreen::Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+void VtermScreen::Feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
 
 EmulatedCell VtermScreen::At(int row, int column) const {
   VTermScreenCell cell{};

@@ -7,6 +7,7 @@
 namespace console {
 namespace {
 
+// clang-format off
 constexpr std::array<char32_t, 256> kCodePoints = {
     // 0x00: blank, then the graphic forms of the control codes
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -30,6 +31,7 @@ constexpr std::array<char32_t, 256> kCodePoints = {
     U'α', U'ß', U'Γ', U'π', U'Σ', U'σ', U'µ', U'τ', U'Φ', U'Θ', U'Ω', U'δ', U'∞', U'φ', U'ε', U'∩',
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U'\u00A0',
 };
+// clang-format on
 
 std::string EncodeUtf8(char32_t c) {
   std::string out;

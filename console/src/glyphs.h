@@ -19,6 +19,8 @@ std::string_view GlyphBytes(std::uint8_t glyph, bool ascii);
 std::optional<std::uint8_t> GlyphFromCodePoint(char32_t code_point);
 
 // Cells whose glyph shows nothing but the background.
-constexpr bool IsBlankGlyph(std::uint8_t glyph) { return glyph == 0 || glyph == 32 || glyph == 255; }
+constexpr bool IsBlankGlyph(std::uint8_t glyph) {
+  return glyph == 0 || glyph == 32 || glyph == 255;
+}
 
 }  // namespace console

@@ -43,14 +43,21 @@ std::uint8_t AltScan(unsigned char c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
   if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
   switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
     case 0x7F:
-    case 0x08: return 14;   // Alt+Backspace
-    case '\r': return 28;   // Alt+Enter
-    case '\t': return 165;  // Alt+Tab
-    default: break;
+    case 0x08:
+      return 14;  // Alt+Backspace
+    case '\r':
+      return 28;  // Alt+Enter
+    case '\t':
+      return 165;  // Alt+Tab
+    default:
+      break;
   }
   for (std::size_t r = 0; r < 3; ++r) {
     auto at = kRows[r].find(static_cast<char>(c));
@@ -63,12 +70,17 @@ std::uint8_t AltScan(unsigned char c) {
 Key PlainByte(unsigned char b) {
   switch (b) {
     case '\r':
-    case '\n': return Key::Char(13);
+    case '\n':
+      return Key::Char(13);
     case 0x7F:
-    case 0x08: return Key::Char(8);
-    case 0x1C: return Key::Break();  // Ctrl+\ is the Break key
-    case 0x00: return Key::Extended(3);  // Ctrl+@
-    default: return Key::Char(b);
+    case 0x08:
+      return Key::Char(8);
+    case 0x1C:
+      return Key::Break();  // Ctrl+\ is the Break key
+    case 0x00:
+      return Key::Extended(3);  // Ctrl+@
+    default:
+      return Key::Char(b);
   }
 }
 
@@ -120,14 +132,21 @@ std::array<int, 4> Parameters(std::string_view text, int& count) {
 std::optional<Key> TildeKey(int number, int modifier) {
   switch (number) {
     case 1:
-    case 7: return WithModifier(kHomeKey, modifier);
-    case 2: return WithModifier(kInsertKey, modifier);
-    case 3: return WithModifier(kDeleteKey, modifier);
+    case 7:
+      return WithModifier(kHomeKey, modifier);
+    case 2:
+      return WithModifier(kInsertKey, modifier);
+    case 3:
+      return WithModifier(kDeleteKey, modifier);
     case 4:
-    case 8: return WithModifier(kEndKey, modifier);
-    case 5: return WithModifier(kPageUpKey, modifier);
-    case 6: return WithModifier(kPageDownKey, modifier);
-    default: break;
+    case 8:
+      return WithModifier(kEndKey, modifier);
+    case 5:
+      return WithModifier(kPageUpKey, modifier);
+    case 6:
+      return WithModifier(kPageDownKey, modifier);
+    default:
+      break;
   }
   if (number >= 11 && number <= 15) return WithModifier(FunctionKey(number - 10), modifier);
   if (number >= 17 && number <= 21) return WithModifier(FunctionKey(number - 11), modifier);
@@ -137,18 +156,27 @@ std::optional<Key> TildeKey(int number, int modifier) {
 
 std::optional<Key> LetterKey(char final, int modifier) {
   switch (final) {
-    case 'A': return WithModifier(kUpKey, modifier);
-    case 'B': return WithModifier(kDownKey, modifier);
-    case 'C': return WithModifier(kRightKey, modifier);
-    case 'D': return WithModifier(kLeftKey, modifier);
-    case 'H': return WithModifier(kHomeKey, modifier);
-    case 'F': return WithModifier(kEndKey, modifier);
+    case 'A':
+      return WithModifier(kUpKey, modifier);
+    case 'B':
+      return WithModifier(kDownKey, modifier);
+    case 'C':
+      return WithModifier(kRightKey, modifier);
+    case 'D':
+      return WithModifier(kLeftKey, modifier);
+    case 'H':
+      return WithModifier(kHomeKey, modifier);
+    case 'F':
+      return WithModifier(kEndKey, modifier);
     case 'P':
     case 'Q':
     case 'R':
-    case 'S': return WithModifier(FunctionKey(final - 'P' + 1), modifier);
-    case 'Z': return Key::Extended(15);  // Shift+Tab
-    default: return std::nullopt;
+    case 'S':
+      return WithModifier(FunctionKey(final - 'P' + 1), modifier);
+    case 'Z':
+      return Key::Extended(15);  // Shift+Tab
+    default:
+      return std::nullopt;
   }
 }
 
@@ -157,28 +185,35 @@ std::optional<Key> CsiKey(std::string_view params, char final) {
   int count = 0;
   std::array<int, 4> p = Parameters(params, count);
   if (!params.empty() && (params[0] < '0' || params[0] > ';')) return std::nullopt;  // private
-  auto at = [&](int i, int fallback) { return i < count && p[static_cast<std::size_t>(i)] >= 0
-                                                   ? p[static_cast<std::size_t>(i)]
-                                                   : fallback; };
+  auto at = [&](int i, int fallback) {
+    return i < count && p[static_cast<std::size_t>(i)] >= 0 ? p[static_cast<std::size_t>(i)]
+                                                            : fallback;
+  };
   switch (final) {
     case '~':
       if (at(0, 0) == 27) return ModifiedCharacter(at(2, -1), at(1, 1));  // modifyOtherKeys
       return TildeKey(at(0, 0), at(1, 1));
-    case '$': return TildeKey(at(0, 0), 2);  // rxvt: Shift
-    case '^': return TildeKey(at(0, 0), 5);  // rxvt: Ctrl
-    case '@': return TildeKey(at(0, 0), 6);  // rxvt: Ctrl+Shift
-    case 'u': return ModifiedCharacter(at(0, -1), at(1, 1));  // kitty
+    case '$':
+      return TildeKey(at(0, 0), 2);  // rxvt: Shift
+    case '^':
+      return TildeKey(at(0, 0), 5);  // rxvt: Ctrl
+    case '@':
+      return TildeKey(at(0, 0), 6);  // rxvt: Ctrl+Shift
+    case 'u':
+      return ModifiedCharacter(at(0, -1), at(1, 1));  // kitty
     case 'a':
     case 'b':
     case 'c':
-    case 'd': return LetterKey(static_cast<char>(final - 'a' + 'A'), 2);  // rxvt: Shift+arrow
-    default: return LetterKey(final, at(1, 1));
+    case 'd':
+      return LetterKey(static_cast<char>(final - 'a' + 'A'), 2);  // rxvt: Shift+arrow
+    default:
+      return LetterKey(final, at(1, 1));
   }
 }
 
 std::optional<Key> Ss3Key(char c, int modifier) {
   if (c >= 'a' && c <= 'd') return LetterKey(static_cast<char>(c - 'a' + 'A'), 5);  // rxvt: Ctrl
-  if (c == 'M') return Key::Char(13);                                            // keypad Enter
+  if (c == 'M') return Key::Char(13);                                               // keypad Enter
   if (c >= 'j' && c <= 'y') return Key::Char(static_cast<std::uint8_t>(c - 'j' + '*'));  // keypad
   return LetterKey(c, modifier);
 }

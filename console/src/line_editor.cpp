@@ -58,8 +58,11 @@ bool LineEditor::Type(std::uint8_t code) {
 LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
   bell = false;
   switch (key.kind) {
-    case Key::Kind::kBreak: return Outcome::kBreak;
-    case Key::Kind::kUnmappable: bell = true; return Outcome::kEditing;
+    case Key::Kind::kBreak:
+      return Outcome::kBreak;
+    case Key::Kind::kUnmappable:
+      bell = true;
+      return Outcome::kEditing;
     case Key::Kind::kExtended:
       switch (key.code) {
         case scan::kLeft:
@@ -68,20 +71,28 @@ LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
         case scan::kRight:
           if (cursor_ < line_.size()) ++cursor_;
           break;
-        case scan::kHome: cursor_ = 0; break;
-        case scan::kEnd: cursor_ = line_.size(); break;
-        case scan::kInsert: insert_ = !insert_; break;
+        case scan::kHome:
+          cursor_ = 0;
+          break;
+        case scan::kEnd:
+          cursor_ = line_.size();
+          break;
+        case scan::kInsert:
+          insert_ = !insert_;
+          break;
         case scan::kDelete:
           if (cursor_ < line_.size()) {
             line_.erase(cursor_, 1);
             Redraw(cursor_, 1);
           }
           break;
-        default: break;
+        default:
+          break;
       }
       CursorTo(cursor_);
       return Outcome::kEditing;
-    case Key::Kind::kChar: break;
+    case Key::Kind::kChar:
+      break;
   }
   switch (key.code) {
     case 13:
@@ -89,7 +100,8 @@ LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
       CursorTo(cursor_);
       image_.LineEnd();
       return Outcome::kEntered;
-    case 3: return Outcome::kBreak;  // Ctrl+C breaks an entry
+    case 3:
+      return Outcome::kBreak;  // Ctrl+C breaks an entry
     case 8:
       if (cursor_ > 0) {
         --cursor_;
@@ -104,7 +116,8 @@ LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
       Redraw(0, stale);
       return Outcome::kEditing;
     }
-    default: break;
+    default:
+      break;
   }
   if (key.code < 32 && key.code != 9) {
     bell = true;

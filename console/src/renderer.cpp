@@ -66,7 +66,7 @@ void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
     append();
   };
   if (!pen.known) {
-    params = "0";  // SGR 0 first: nothing else lingers
+    params = "0";                    // SGR 0 first: nothing else lingers
     pen = Pen{true, -1, -1, false};  // the terminal's default colours are unknown
   }
   if (!blank && blink != pen.blink) {

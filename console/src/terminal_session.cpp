@@ -29,7 +29,8 @@ SignalTarget g_target;
 constexpr char kRestoreBytes[] = "\x1b[?2026l\x1b[0m\x1b[?25h";
 
 constexpr int kForwardedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGABRT, SIGQUIT, SIGSYS, SIGTRAP};
 
 void RestoreTerminal() {
   if (!g_target.active) return;
@@ -64,8 +65,8 @@ void Install(int signal, void (*handler)(int), int flags) {
 }
 
 bool NamesTrueColour(const char* colorterm, const char* term) {
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 ||
-                    std::strcmp(colorterm, "24bit") == 0)) {
+  if (colorterm &&
+      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
     return true;
   }
   std::string_view t = term ? term : "";
@@ -184,17 +185,25 @@ void TerminalSession::Suspend() {
 
 DeviceEvent TerminalSession::OnSignal(int signal) {
   switch (signal) {
-    case SIGINT: return {DeviceEvent::Kind::kBreak, {}, 0};
-    case SIGWINCH: return {DeviceEvent::Kind::kResize, {}, 0};
-    case SIGTSTP: Suspend(); return {DeviceEvent::Kind::kRedraw, {}, 0};
-    case SIGCONT: EnterRawMode(); return {DeviceEvent::Kind::kRedraw, {}, 0};
-    default: return {DeviceEvent::Kind::kTerminate, {}, signal};
+    case SIGINT:
+      return {DeviceEvent::Kind::kBreak, {}, 0};
+    case SIGWINCH:
+      return {DeviceEvent::Kind::kResize, {}, 0};
+    case SIGTSTP:
+      Suspend();
+      return {DeviceEvent::Kind::kRedraw, {}, 0};
+    case SIGCONT:
+      EnterRawMode();
+      return {DeviceEvent::Kind::kRedraw, {}, 0};
+    default:
+      return {DeviceEvent::Kind::kTerminate, {}, signal};
   }
 }
 
 DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
   pollfd fds[2] = {{tty_, POLLIN, 0}, {pipe_read_, POLLIN, 0}};
-  const int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30));
+  const int timeout =
+      timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30));
   const int ready = poll(fds, 2, timeout);
   if (ready <= 0) return {};  // timed out, or interrupted: the caller waits again
   if (fds[1].revents & POLLIN) {
@@ -204,7 +213,8 @@ DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
   if (fds[0].revents & POLLIN) {
     char buffer[4096];
     ssize_t n = read(tty_, buffer, sizeof buffer);
-    if (n > 0) return {DeviceEvent::Kind::kInput, std::string(buffer, static_cast<std::size_t>(n)), 0};
+    if (n > 0)
+      return {DeviceEvent::Kind::kInput, std::string(buffer, static_cast<std::size_t>(n)), 0};
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
     return {DeviceEvent::Kind::kClosed, {}, 0};
   }

@@ -15,7 +15,7 @@
 namespace console {
 namespace {
 
-constexpr std::size_t kTypeAheadKeys = 4096;  // more than anyone types ahead
+constexpr std::size_t kTypeAheadKeys = 4096;   // more than anyone types ahead
 constexpr std::int64_t kMessagePauseMs = 500;  // before "Hit any key" takes its key
 
 // splitmix64: spreads the seed's bits over the generator's state.
@@ -111,9 +111,15 @@ struct ConsoleState {
     }
     DeviceEvent event = device.Wait(timeout_ms);
     switch (event.kind) {
-      case DeviceEvent::Kind::kInput: decoder.Feed(event.bytes, device.NowMs(), decoded); break;
-      case DeviceEvent::Kind::kTimeout: decoder.Expire(device.NowMs(), decoded); break;
-      case DeviceEvent::Kind::kBreak: break_pending = true; break;
+      case DeviceEvent::Kind::kInput:
+        decoder.Feed(event.bytes, device.NowMs(), decoded);
+        break;
+      case DeviceEvent::Kind::kTimeout:
+        decoder.Expire(device.NowMs(), decoded);
+        break;
+      case DeviceEvent::Kind::kBreak:
+        break_pending = true;
+        break;
       case DeviceEvent::Kind::kResize:
       case DeviceEvent::Kind::kRedraw:
         size_known = false;
@@ -121,8 +127,10 @@ struct ConsoleState {
         renderer.Invalidate();
         Present();
         break;
-      case DeviceEvent::Kind::kTerminate: throw ProgramExit{128 + event.signal};
-      case DeviceEvent::Kind::kClosed: throw ProgramExit{129};  // as a hang-up
+      case DeviceEvent::Kind::kTerminate:
+        throw ProgramExit{128 + event.signal};
+      case DeviceEvent::Kind::kClosed:
+        throw ProgramExit{129};  // as a hang-up
     }
     AddKeys(decoded);
   }
@@ -290,11 +298,13 @@ Text TextConsole::ReadKey() {
         s.break_pending = true;
         s.CheckNoticeBreak();
         break;
-      case Key::Kind::kUnmappable: break;  // no key
+      case Key::Kind::kUnmappable:
+        break;  // no key
       case Key::Kind::kExtended:
         if (!s.velmor()) s.pending_scan = key.code;
         return Text(1, '\0');
-      case Key::Kind::kChar: return Text(1, static_cast<char>(key.code));
+      case Key::Kind::kChar:
+        return Text(1, static_cast<char>(key.code));
     }
   }
 }

@@ -19,6 +19,7 @@ struct Row {
 
 // Each row's bytes as terminals send them, and the keys they make. Rows end
 // in a complete key, so no timeout is involved.
+// clang-format off
 const std::vector<Row> kRows = {
     {"printable ASCII", "aZ~ ", {C('a'), C('Z'), C('~'), C(' ')}},
     {"CR and LF are Enter", "\r\n", {C(13), C(13)}},
@@ -64,6 +65,7 @@ const std::vector<Row> kRows = {
     {"mouse report consumed whole", "\x1b[<0;10;5Mz", {C('z')}},
     {"Esc Esc then a key", "\x1b\x1b[A", {C(27), X(72)}},
 };
+// clang-format on
 
 Keys FeedPieces(const std::string& bytes, const std::vector<std::size_t>& cuts) {
   KeyDecoder decoder;

@@ -105,7 +105,7 @@ TEST(LineEditor, LongestEntryThenTheBell) {
   EXPECT_EQ(entry.image.column(), 16);
   entry.Keys({X(71), X(82), C('s')});
   EXPECT_EQ(entry.bells, 2) << "insert mode at the bound";
-  entry.Keys({C('s')}) ;
+  entry.Keys({C('s')});
   EXPECT_EQ(entry.bells, 3);
   entry.Keys({X(82), C('s')});
   EXPECT_EQ(entry.editor.line()[0], 's') << "overwrite still works at the bound";

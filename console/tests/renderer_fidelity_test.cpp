@@ -12,9 +12,9 @@
 namespace console {
 namespace {
 
-constexpr std::uint32_t kPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr std::uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Every cell of the emulator's screen against the image, black beyond it.
 void ExpectShows(const testing_support::VtermScreen& term, const ScreenImage& image,
@@ -127,7 +127,8 @@ TEST(RendererFidelity, AsciiLookAlikesWhereTheLocaleIsNotUtf8) {
 TEST(RendererFidelity, NoControlByteFromImageContent) {
   Renderer renderer({});
   ScreenImage image;
-  for (int g = 0; g < 256; ++g) image.At(g / 80 + 1, g % 80 + 1) = Cell{static_cast<std::uint8_t>(g), 0x0F};
+  for (int g = 0; g < 256; ++g)
+    image.At(g / 80 + 1, g % 80 + 1) = Cell{static_cast<std::uint8_t>(g), 0x0F};
   std::string update = renderer.Update(image, {25, 80});
   // Strip the renderer's own sequences; what is left are the glyphs.
   std::string text;

@@ -31,7 +31,11 @@ TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
       {"background above 15", [](TextConsole& c) { c.SetColour(0, 16); }},
       {"row 0", [](TextConsole& c) { c.MoveCursor(0, 1); }},
       {"row 26", [](TextConsole& c) { c.MoveCursor(26, 1); }},
-      {"row outside the text rows", [](TextConsole& c) { c.SetTextRows(5, 10); c.MoveCursor(11, 1); }},
+      {"row outside the text rows",
+       [](TextConsole& c) {
+         c.SetTextRows(5, 10);
+         c.MoveCursor(11, 1);
+       }},
       {"column 0", [](TextConsole& c) { c.MoveCursor(1, 0); }},
       {"column 81", [](TextConsole& c) { c.MoveCursor(1, 81); }},
       {"text rows out of order", [](TextConsole& c) { c.SetTextRows(10, 9); }},
@@ -56,8 +60,7 @@ TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
     EXPECT_EQ(screen.find("not reached"), std::string::npos);
     const int row = 6;  // the row after the cursor's
     std::string message = RowText(out.image, row);
-    EXPECT_EQ(message.substr(0, 61 - 9),
-              "Illegal function call in module VELMOR   at address ");
+    EXPECT_EQ(message.substr(0, 61 - 9), "Illegal function call in module VELMOR   at address ");
     EXPECT_EQ(message.size(), 61u);
     EXPECT_EQ(message[56], ':');
     EXPECT_EQ(RowText(out.image, row + 2), "Hit any key to return to system");
@@ -184,7 +187,10 @@ TEST(TextConsole, ReadLine) {
       {"comma refused then accepted", "a,b\rab\r", "ab", 1},
       {"quoted comma accepted", "\"a,b\"\r", "a,b", 0},
       {"256th character dropped", std::string(256, 'm') + "\r", std::string(255, 'm'), 0},
-      {"key not in code page 437 ignored", "a\xe2\x82\xac" "b\r", "ab", 0},
+      {"key not in code page 437 ignored",
+       "a\xe2\x82\xac"
+       "b\r",
+       "ab", 0},
       {"arrow editing", "ac\x1b[Db\r", "ab", 0},
   };
   for (const LineCase& c : cases) {
@@ -309,7 +315,8 @@ TEST(TextConsole, TypeAheadIsBoundedAndOldestFirst) {
 TEST(TextConsole, SignalsAndAGoneTerminalEndTheProgram) {
   FakeDevice terminated;
   terminated.Event({DeviceEvent::Kind::kTerminate, {}, 15});
-  EXPECT_EQ(RunConsole(terminated, Profile::kVelmor, [](TextConsole& c) { c.ReadKey(); }).status, 143);
+  EXPECT_EQ(RunConsole(terminated, Profile::kVelmor, [](TextConsole& c) { c.ReadKey(); }).status,
+            143);
   FakeDevice gone;
   EXPECT_EQ(RunConsole(gone, Profile::kNotice, [](TextConsole& c) { c.ReadKey(); }).status, 129);
 }

@@ -171,12 +171,14 @@ TEST(BannerPage, BorderAndPlatePlaces) {
       }
     }
   }
-  page.ExpectIn(BannerPage);  // blank: rows 2, 9, 16, 23 and 25 inside the border, around the plates
+  page.ExpectIn(
+      BannerPage);  // blank: rows 2, 9, 16, 23 and 25 inside the border, around the plates
 }
 
 TEST(BannerPage, PlatesFollowTheirConstructionRules) {
   const std::set<std::uint8_t> allowed = {32, 176, 177, 178, 219, 220, 222, 223};
-  for (int k = 0; k < 2000; ++k) EXPECT_TRUE(allowed.count(BannerPage[static_cast<std::size_t>(2 * k)]));
+  for (int k = 0; k < 2000; ++k)
+    EXPECT_TRUE(allowed.count(BannerPage[static_cast<std::size_t>(2 * k)]));
   struct Plate {
     const char* label;
     int top, left, right;
@@ -191,7 +193,8 @@ TEST(BannerPage, PlatesFollowTheirConstructionRules) {
       EXPECT_EQ(At(BannerPage, p.top + 5, column).glyph, 219) << "solid bottom row, " << column;
       for (int row = p.top + 1; row <= p.top + 4; ++row) {
         const std::uint8_t g = At(BannerPage, row, column).glyph;
-        EXPECT_TRUE(g == 32 || g == 219 || g == 220 || g == 222 || g == 223) << row << "," << column;
+        EXPECT_TRUE(g == 32 || g == 219 || g == 220 || g == 222 || g == 223)
+            << row << "," << column;
         cut += g == 32;
         if (g == 32 && row == p.top + 1) {
           EXPECT_EQ(top, 223) << "an opening begins half a row below the top edge, " << column;

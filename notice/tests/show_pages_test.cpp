@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "recorded_run.h"
+#include <fstream>
+#include <sstream>
+
 #include "notice.h"
+#include "recorded_run.h"
 #include "screen_text.h"
 
 namespace notice {
@@ -28,6 +31,13 @@ testing_support::Recording RunNotice(FakeDevice& device) {
   return testing_support::Record(device, ShowPages, console::Profile::kNotice, "NOTICE");
 }
 
+std::string Fixture(const std::string& name) {
+  std::ifstream file(std::string(NOTICE_FIXTURES) + "/" + name);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   FakeDevice device;
   device.Type("a", 1000).Type("b", 1000).Type("c", 1000);
@@ -41,6 +51,12 @@ TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   EXPECT_TRUE(Shows(run.updates[1].image, MakerPage));
   EXPECT_TRUE(Shows(run.updates[2].image, OrderPage));
   EXPECT_TRUE(Shows(run.last, OrderPage)) << "page 3 stays after the end";
+  for (int page = 1; page <= 3; ++page) {  // the files the end-to-end test compares against
+    const auto& image = run.updates[static_cast<std::size_t>(page - 1)].image;
+    const std::string name = "page" + std::to_string(page);
+    EXPECT_EQ(testing_support::ScreenText(image), Fixture(name + ".txt")) << name;
+    EXPECT_EQ(testing_support::ColourLayer(image), Fixture(name + ".colours")) << name;
+  }
   std::vector<std::int64_t> times;
   for (const auto& update : run.updates) {
     EXPECT_EQ(update.image.row(), 25);
@@ -56,19 +72,25 @@ TEST(ShowPages, Keys) {
   struct Case {
     const char* label;
     std::vector<std::pair<std::int64_t, std::string>> keys;  // (after ms, bytes)
-    std::vector<int> pages_shown;                             // 1, 2, 3 in update order
+    std::vector<int> pages_shown;                            // 1, 2, 3 in update order
     std::int64_t ends_at;
   };
   const Case cases[] = {
       {"an arrow on page 1 brings up page 3 at once and waits",
-       {{1000, "\x1b[A"}, {1000, "k"}}, {1, 3}, 2000},
+       {{1000, "\x1b[A"}, {1000, "k"}},
+       {1, 3},
+       2000},
       {"an arrow on page 2 ends the program", {{1000, "k"}, {1000, "\x1b[B"}}, {1, 2}, 2000},
-      {"an arrow on page 3 ends it like any key", {{1000, "k"}, {1000, "k"}, {1000, "\x1bOP"}},
-       {1, 2, 3}, 3000},
+      {"an arrow on page 3 ends it like any key",
+       {{1000, "k"}, {1000, "k"}, {1000, "\x1bOP"}},
+       {1, 2, 3},
+       3000},
       {"an Alt key counts twice", {{1000, "\x1bq"}, {1000, "k"}}, {1, 3}, 2000},
       {"three keys typed ahead run through", {{0, "abc"}}, {1}, 0},
-      {"Ctrl+C moves on one page", {{1000, "\x03"}, {1000, "\x03"}, {1000, "\x03"}},
-       {1, 2, 3}, 3000},
+      {"Ctrl+C moves on one page",
+       {{1000, "\x03"}, {1000, "\x03"}, {1000, "\x03"}},
+       {1, 2, 3},
+       3000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -79,8 +101,10 @@ TEST(ShowPages, Keys) {
     std::vector<int> pages;
     for (std::size_t i = 0; i + 1 < run.updates.size(); ++i) {
       const auto& image = run.updates[i].image;
-      pages.push_back(Shows(image, BannerPage, 25) ? 1 : Shows(image, MakerPage) ? 2 :
-                      Shows(image, OrderPage) ? 3 : 0);
+      pages.push_back(Shows(image, BannerPage, 25) ? 1
+                      : Shows(image, MakerPage)    ? 2
+                      : Shows(image, OrderPage)    ? 3
+                                                   : 0);
     }
     EXPECT_EQ(pages, c.pages_shown);
     EXPECT_TRUE(Shows(run.last, OrderPage));

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "fixtures.h"
 #include "recorded_run.h"
 #include "velmor.h"
 
@@ -187,6 +188,32 @@ TEST(Glide, FinalScreens) {
   };
   for (const Expect& e : expects) {
     EXPECT_EQ(no.last.At(e.row, e.column), e.cell) << e.what;
+  }
+}
+
+TEST(Glide, VerdictScreensCellForCell) {
+  struct Case {
+    const char* label;
+    void (*glide)(console::TextConsole&);
+    const char* verdict;
+    const char* fixture;
+  };
+  const Case cases[] = {{"YES", GlideToYes, "THE ANSWER IS YES!!!", "verdict_yes"},
+                        {"NO", GlideToNo, "THE ANSWER IS NO!!!", "verdict_no"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeDevice device;
+    device.Type("Will it rain?\r");
+    Recording r = Record(device, [&](console::TextConsole& con) {
+      con.SetTextRows(1, 25);
+      AskQuestion(con);
+      c.glide(con);
+      con.MoveCursor(20, 1);
+      con.PrintLine(c.verdict);
+      con.PrintLine("Do you want to ask another question? ");
+    });
+    EXPECT_EQ(testing_support::ScreenText(r.last), Fixture(std::string(c.fixture) + ".txt"));
+    EXPECT_EQ(testing_support::ColourLayer(r.last), Fixture(std::string(c.fixture) + ".colours"));
   }
 }
 

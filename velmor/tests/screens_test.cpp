@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fixtures.h"
 #include "recorded_run.h"
 #include "velmor.h"
 
@@ -17,113 +18,10 @@ using testing_support::ScreenText;
 
 // Fixtures read like the screen: the text of each row, then a layer with the
 // foreground colour (hex) of each visible cell.
-const char kTitleText[] = R"(╔══════════════════════════════════════════════════════════════════════════════╗
-║                          ┌──────────────────────┐                            ║
-║                          │ QUILLON VELMOR BOARD │                            ║
-║                          └──────────────────────┘                            ║
-║                                                                              ║
-║                                                                              ║
-║                                                                              ║
-║      ┌──────────────────────────────────────────────────────────────────┐    ║
-║      │ THIS IS THE QUILLON VELMOR BOARD. IT WILL ANSWER YOUR QUESTIONS  │    ║
-║      │ WITH A RESPONSE OF YES OR NO. SIMPLY TYPE IN YOUR QUESTION AND   │    ║
-║      │ THEN PLACE YOUR FINGERS ON THE SCREEN IN THE SMALL BOX IN THE    │    ║
-║      │ MIDDLE. FOLLOW THE BOX WITH YOUR FINGERS AS IT MOVES TOWARDS ONE │    ║
-║      │ OF THE ANSWERS. ITS THAT SIMPLE!                                 │    ║
-║      └──────────────────────────────────────────────────────────────────┘    ║
-║                                                                              ║
-║                                                                              ║
-║                                                                              ║
-║                           PRESS ANY KEY TO BEGIN                             ║
-╚══════════════════════════════════════════════════════════════════════════════╝
-
-
-
-
-
-
-)";
-
-const char kTitleColours[] = R"(EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE
-E..........................CCCCCCCCCCCCCCCCCCCCCCCC............................E
-E..........................C.4444444.444444.44444.C............................E
-E..........................CCCCCCCCCCCCCCCCCCCCCCCC............................E
-E..............................................................................E
-E..............................................................................E
-E..............................................................................E
-E......DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD....E
-E......D.FFFF.FF.FFF.FFFFFFF.FFFFFF.FFFFFF.FF.FFFF.FFFFFF.FFFF.FFFFFFFFF..D....E
-E......D.FFFF.F.FFFFFFFF.FF.FFF.FF.FFF.FFFFFF.FFFF.FF.FFFF.FFFFFFFF.FFF...D....E
-E......D.FFFF.FFFFF.FFFF.FFFFFFF.FF.FFF.FFFFFF.FF.FFF.FFFFF.FFF.FF.FFF....D....E
-E......D.FFFFFFF.FFFFFF.FFF.FFF.FFFF.FFFF.FFFFFFF.FF.FF.FFFFF.FFFFFFF.FFF.D....E
-E......D.FF.FFF.FFFFFFFF.FFF.FFFF.FFFFFFF.................................D....E
-E......DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD....E
-E..............................................................................E
-E..............................................................................E
-E..............................................................................E
-E...........................BBBBB.BBB.BBB.BB.BBBBB.............................E
-EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE
-
-
-
-
-
-
-)";
-
-const char kQuestionText[] = R"(ENTER YOUR QUESTION BELOW:
-Will it rain?
-
-
-
-
-╔═════════════╗                                                 ╔══════════════╗
-║             ║                                                 ║              ║
-║     YES     ║                                                 ║      NO      ║
-║             ║                                                 ║              ║
-╚═════════════╝                                                 ╚══════════════╝
-
-
-
-
-
-
-
-
-                                    ┌─────────────┐
-                                    │PLACE FINGERS│
-                                    │    HERE     │
-                                    │             │
-                                    └─────────────┘
-
-)";
-
-const char kQuestionColours[] = R"(CCCCC.CCCC.CCCCCCCC.CCCCCC
-CCCC.CC.CCCCC
-
-
-
-
-AAAAAAAAAAAAAAA.................................................AAAAAAAAAAAAAAAA
-A.............A.................................................A..............A
-A.....DDD.....A.................................................A......DD......A
-A.............A.................................................A..............A
-AAAAAAAAAAAAAAA.................................................AAAAAAAAAAAAAAAA
-
-
-
-
-
-
-
-
-....................................BBBBBBBBBBBBBBB
-....................................BBBBBB.BBBBBBBB
-....................................B....BBBB.....B
-....................................B.............B
-....................................BBBBBBBBBBBBBBB
-
-)";
+const std::string kTitleText = Fixture("title.txt");
+const std::string kTitleColours = Fixture("title.colours");
+const std::string kQuestionText = Fixture("question.txt");
+const std::string kQuestionColours = Fixture("question.colours");
 
 TEST(Screens, TitleScreenCellForCell) {
   FakeDevice device;
@@ -186,7 +84,7 @@ TEST(Screens, LongestQuestionFillsRowsTwoToFourAndFifteenColumnsOfFive) {
   EXPECT_EQ(r.last.At(2, 1).attr, 0x0C) << "the echo is light red";
   EXPECT_EQ(r.last.At(5, 15).attr, 0x0C);
   EXPECT_EQ(ScreenText(r.last).substr(ScreenText(r.last).find("╔")),
-            std::string(kQuestionText).substr(std::string(kQuestionText).find("╔")))
+            kQuestionText.substr(kQuestionText.find("╔")))
       << "the boards and the finger box are as always";
 }
 

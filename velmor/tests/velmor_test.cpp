@@ -1,10 +1,11 @@
+#include "velmor.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "recorded_run.h"
-#include "velmor.h"
 
 namespace velmor {
 namespace {
@@ -94,10 +95,12 @@ TEST(Velmor, OnlyYOrYStartsAnotherTurn) {
     bool again;
   };
   const Case cases[] = {
-      {"y", "y", true},           {"Y", "Y", true},          {"n", "n", false},
-      {"N", "N", false},          {"Enter", "\r", false},    {"Escape", "\x1b", false},
-      {"space", " ", false},      {"Up arrow", "\x1b[A", false}, {"F1", "\x1bOP", false},
-      {"Ctrl+C", "\x03", false},  {"Alt+Y", "\x1by", false}, {"y with acute", "\xc3\xbf", false},
+      {"y", "y", true},          {"Y", "Y", true},
+      {"n", "n", false},         {"N", "N", false},
+      {"Enter", "\r", false},    {"Escape", "\x1b", false},
+      {"space", " ", false},     {"Up arrow", "\x1b[A", false},
+      {"F1", "\x1bOP", false},   {"Ctrl+C", "\x03", false},
+      {"Alt+Y", "\x1by", false}, {"y with acute", "\xc3\xbf", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -122,7 +125,8 @@ TEST(Velmor, ReplyIsNotShown) {
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(VisibleRowText(prompt->image, 21), "Do you want to ask another question?");
   EXPECT_EQ(VisibleRowText(prompt->image, 22), "");
-  EXPECT_EQ(testing_support::RowText(r.last, 1), kFarewell1) << "the next thing shown is the farewell";
+  EXPECT_EQ(testing_support::RowText(r.last, 1), kFarewell1)
+      << "the next thing shown is the farewell";
 }
 
 TEST(Velmor, KeyTypedAheadAnswersThePromptTheMomentItIsPrinted) {
@@ -139,7 +143,8 @@ TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
   FakeDevice device;
   device.Type("k");
   for (int turn = 0; turn < 3; ++turn) {
-    device.Type("question " + std::to_string(turn) + "\r", 100).Type(turn < 2 ? "y" : "n", kTurnMs + 500);
+    device.Type("question " + std::to_string(turn) + "\r", 100)
+        .Type(turn < 2 ? "y" : "n", kTurnMs + 500);
   }
   Recording r = Record(device, VelmorMain);
   std::vector<const Snapshot*> fresh;  // question screens waiting for their entry

@@ -92,8 +92,7 @@ using ProgramBody = std::function<void(TextConsole&)>;
 // Runs `body` on a console over `device`, returns the exit status. `after`
 // (for tests) sees the console once the body has ended.
 int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
-                const ProgramBody& body,
-                const std::function<void(const TextConsole&)>& after = {});
+                const ProgramBody& body, const std::function<void(const TextConsole&)>& after = {});
 
 // Runs `body` on the controlling terminal and restores the terminal at every
 // way out; returns the exit status. `name` prefixes a message on standard error.

@@ -1,0 +1,75 @@
+"""notice's three pages in a real terminal, as a user sees them."""
+
+import os
+import sys
+
+import tmux_terminal as tt
+
+FIXTURES = sys.argv[2]
+
+
+def expect(pane, page):
+    text, colours = pane.text(), pane.colours()
+    want_text = tt.read(os.path.join(FIXTURES, page + ".txt"))
+    want_colours = tt.read(os.path.join(FIXTURES, page + ".colours"))
+    assert text == want_text, "%s text differs:\n%s" % (page, text)
+    assert colours == want_colours, "%s colours differ:\n%s" % (page, colours)
+
+
+def expect_page_one(pane):
+    pane.wait_for_text("Press Any Key To Continue")
+    rows = pane.text().split("\n")
+    assert rows[24] == " " * 29 + "Press Any Key To Continue", rows[24]
+    with_prompt = tt.read(os.path.join(FIXTURES, "page1.txt")).split("\n")
+    assert rows[:24] == with_prompt[:24], "page 1 differs:\n" + pane.text()
+
+
+def main():
+    tt.require_tmux()
+    for colorterm in ("", "truecolor"):
+        pane = tt.Pane(sys.argv[1], env={"COLORTERM": colorterm} if colorterm else None)
+        try:
+            expect_page_one(pane)
+            pane.keys("x")
+            pane.wait_for_text("REFER TO OURSELVES AS")
+            expect(pane, "page2")
+            assert "\x1b[5m" in pane.escapes_of_row(5), "QUILLON blinks"
+            pane.keys("x")
+            pane.wait_for_text("Press Any Key To End")
+            expect(pane, "page3")
+            pane.keys("x")
+            assert pane.status() == 0
+            assert pane.modes_kept(), "terminal modes differ after the run"
+            expect(pane, "page3")  # page 3 stays
+        finally:
+            pane.close()
+
+    # A key without a character code counts twice: page 1 goes straight to page 3.
+    pane = tt.Pane(sys.argv[1])
+    try:
+        expect_page_one(pane)
+        pane.keys("Down")
+        pane.wait_for_text("Press Any Key To End")
+        expect(pane, "page3")
+        pane.keys("F5")
+        assert pane.status() == 0
+    finally:
+        pane.close()
+
+    # Ctrl+\ is Break: ^C, a scrolled screen, status 255.
+    pane = tt.Pane(sys.argv[1])
+    try:
+        expect_page_one(pane)
+        pane.keys("C-\\")
+        status = pane.status()
+        assert status == 255, "exit status %d" % status
+        rows = pane.text().split("\n")
+        assert rows[23] == " " * 29 + "Press Any Key To Continue^C", rows[23]
+        assert rows[24] == "", rows[24]
+        assert pane.modes_kept()
+    finally:
+        pane.close()
+    print("passed")
+
+
+main()
