@@ -5,19 +5,6 @@
 namespace testing_support {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool Visible(const console::Cell& cell) {
   return console::Foreground(cell.attr) != console::Background(cell.attr) ||
          console::Blinks(cell.attr);
@@ -32,7 +19,7 @@ std::string Text(const console::ScreenImage& image, int row, bool visible_only) 
   while (last > 0 && !shows(last)) --last;
   std::string out;
   for (int column = 1; column <= last; ++column) {
-    AppendUtf8(out, shows(column) ? console::GlyphCodePoint(image.At(row, column).glyph) : U' ');
+    out += shows(column) ? console::GlyphBytes(image.At(row, column).glyph, false) : " ";
   }
   return out;
 }

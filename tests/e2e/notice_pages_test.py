@@ -27,8 +27,7 @@ def expect_page_one(pane):
 def main():
     tt.require_tmux()
     for colorterm in ("", "truecolor"):
-        pane = tt.Pane(sys.argv[1], env={"COLORTERM": colorterm} if colorterm else None)
-        try:
+        with tt.Pane(sys.argv[1], env={"COLORTERM": colorterm} if colorterm else None) as pane:
             expect_page_one(pane)
             pane.keys("x")
             pane.wait_for_text("REFER TO OURSELVES AS")
@@ -41,24 +40,18 @@ def main():
             assert pane.status() == 0
             assert pane.modes_kept(), "terminal modes differ after the run"
             expect(pane, "page3")  # page 3 stays
-        finally:
-            pane.close()
 
     # A key without a character code counts twice: page 1 goes straight to page 3.
-    pane = tt.Pane(sys.argv[1])
-    try:
+    with tt.Pane(sys.argv[1]) as pane:
         expect_page_one(pane)
         pane.keys("Down")
         pane.wait_for_text("Press Any Key To End")
         expect(pane, "page3")
         pane.keys("F5")
         assert pane.status() == 0
-    finally:
-        pane.close()
 
     # Ctrl+\ is Break: ^C, a scrolled screen, status 255.
-    pane = tt.Pane(sys.argv[1])
-    try:
+    with tt.Pane(sys.argv[1]) as pane:
         expect_page_one(pane)
         pane.keys("C-\\")
         status = pane.status()
@@ -67,8 +60,6 @@ def main():
         assert rows[23] == " " * 29 + "Press Any Key To Continue^C", rows[23]
         assert rows[24] == "", rows[24]
         assert pane.modes_kept()
-    finally:
-        pane.close()
     print("passed")
 
 

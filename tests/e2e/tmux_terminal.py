@@ -111,6 +111,12 @@ class Pane:
         with open(os.path.join(self.dir, "before")) as b, open(os.path.join(self.dir, "after")) as a:
             return b.read() == a.read()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
         shutil.rmtree(self.dir, ignore_errors=True)

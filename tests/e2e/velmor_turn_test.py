@@ -18,8 +18,7 @@ def expect(screen, pane, name):
 
 def main():
     tt.require_tmux()
-    pane = tt.Pane(sys.argv[1])
-    try:
+    with tt.Pane(sys.argv[1]) as pane:
         pane.wait_for_text("PRESS ANY KEY TO BEGIN")
         expect("title", pane, "title")
         pane.keys("x")
@@ -45,8 +44,6 @@ def main():
         assert status == 0, "exit status %d" % status
         assert pane.modes_kept(), "terminal modes differ after the run"
         print("passed")
-    finally:
-        pane.close()
 
 
 main()
