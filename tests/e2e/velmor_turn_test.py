@@ -41,6 +41,12 @@ def main():
         assert text.startswith(
             "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO\n"
             "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!\n"), text
+        farewell = text.split("\n")[:2]
+        colours = pane.colours().split("\n")
+        for row, line in enumerate(farewell):
+            want = "".join("." if c == " " else "B" for c in line)
+            assert colours[row] == want, "farewell colours: " + colours[row]
+        assert all(line == "" for line in colours[2:]), "the rest is black"
         assert status == 0, "exit status %d" % status
         assert pane.modes_kept(), "terminal modes differ after the run"
         print("passed")
