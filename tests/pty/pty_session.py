@@ -1,0 +1,178 @@
+"""A program run on a pseudo-terminal of its own, as its controlling
+terminal: what it writes, its exit status, and the terminal's modes."""
+
+import fcntl
+import os
+import select
+import signal
+import struct
+import termios
+import threading
+import time
+
+
+class PtySession:
+    """With `job_control`, a stand-in for a shell leads the terminal's session
+    and runs the program as its foreground job, so that a stop really stops."""
+
+    def __init__(self, argv, rows=25, columns=80, env=None, job_control=False):
+        self.master, self.slave = os.openpty()
+        self.resize(rows, columns)
+        self.modes_before = termios.tcgetattr(self.slave)
+        environment = dict(os.environ)
+        environment.pop("COLORTERM", None)
+        environment.update(env or {})
+        self.started = time.monotonic()
+        report_read, report_write = os.pipe()
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                os.login_tty(os.dup(self.slave))
+                if job_control:
+                    _lead_a_job(argv, environment, report_write)
+                os.execve(argv[0], argv, environment)
+            finally:
+                os._exit(127)
+        os.close(report_write)
+        self.leader = self.pid
+        if job_control:
+            self.pid = int(os.read(report_read, 32))
+        os.close(report_read)
+        self._closing = False
+        self._output = bytearray()
+        self._lock = threading.Lock()
+        self.status = None
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        while not self._closing:
+            if not select.select([self.master], [], [], 0.05)[0]:
+                continue
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self._lock:
+                self._output += chunk
+
+    def output(self):
+        with self._lock:
+            return bytes(self._output)
+
+    def resize(self, rows, columns):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def signal(self, number):
+        os.kill(self.pid, number)
+
+    def wait_output(self, needle, timeout=10.0, start=0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if needle in self.output()[start:]:
+                return
+            time.sleep(0.01)
+        raise AssertionError("%r never came; output ends %r" % (needle, self.output()[-300:]))
+
+    def _drain(self):
+        """Waits until the reader has taken everything the program wrote."""
+        for _ in range(100):
+            try:
+                if not select.select([self.master], [], [], 0)[0]:
+                    time.sleep(0.02)  # the reader may still hold a chunk
+                    if not select.select([self.master], [], [], 0)[0]:
+                        return
+            except (OSError, ValueError):
+                return
+            time.sleep(0.01)
+
+    def _stop_reading(self):
+        # Before its descriptor is closed and its number used again.
+        self._closing = True
+        self._reader.join()
+
+    def hang_up(self):
+        """The terminal goes away: its master side is closed."""
+        self._stop_reading()
+        os.close(self.master)
+
+    def wait_exit(self, timeout=10.0):
+        """The exit status as a shell gives it: 128 + the signal for a kill."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            pid, status = os.waitpid(self.leader, os.WNOHANG)
+            if pid:
+                code = os.waitstatus_to_exitcode(status)
+                self.status = 128 - code if code < 0 else code
+                self._drain()
+                return self.status
+            time.sleep(0.01)
+        os.kill(self.pid, signal.SIGKILL)
+        os.waitpid(self.leader, 0)
+        raise AssertionError("the program did not end within %.1f s" % timeout)
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def resident_kib(self, field="VmHWM"):
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+        return 0
+
+    def process_state(self):
+        with open("/proc/%d/stat" % self.pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+
+    def modes_now(self):
+        return termios.tcgetattr(self.slave)
+
+    def modes_kept(self):
+        return self.modes_now() == self.modes_before
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.leader, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        self._stop_reading()
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def _lead_a_job(argv, environment, report):
+    """In the session leader: run the program as a foreground job in its own
+    process group, wait through its stops, and end with its status."""
+    job = os.fork()
+    if job == 0:
+        os.setpgid(0, 0)
+        os.execve(argv[0], argv, environment)
+    os.setpgid(job, job)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, job)
+    os.write(report, str(job).encode())
+    while True:
+        _, status = os.waitpid(job, os.WUNTRACED | os.WCONTINUED)
+        if os.WIFEXITED(status) or os.WIFSIGNALED(status):
+            code = os.waitstatus_to_exitcode(status)
+            os._exit(128 - code if code < 0 else code)
