@@ -221,6 +221,7 @@ std::optional<Key> Ss3Key(char c, int modifier) {
 struct Step {
   std::size_t consumed = 0;  // 0: incomplete, wait for more
   std::optional<Key> key;
+  bool overflow = false;  // a sequence too long to keep: skip the rest of it
 };
 
 // Decodes one key at the front of `p` (not empty). With `settle`, nothing
@@ -264,9 +265,12 @@ Step DecodeOne(std::string_view p, bool settle) {
       return {4, std::nullopt};
     }
     std::size_t i = 2;
-    while (i < p.size() && byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
-    while (i < p.size() && byte(i) >= 0x20 && byte(i) <= 0x2F && byte(i) != '$') ++i;
-    if (i >= kLongestSequence) return {i, std::nullopt};
+    while (i < p.size() && i < kLongestSequence && byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
+    while (i < p.size() && i < kLongestSequence && byte(i) >= 0x20 && byte(i) <= 0x2F &&
+           byte(i) != '$') {
+      ++i;
+    }
+    if (i >= kLongestSequence) return {i, std::nullopt, true};
     if (i >= p.size()) return settle ? Step{i, std::nullopt} : Step{};
     const unsigned char final = byte(i);
     if (final < 0x40 && final != '$') return {i, std::nullopt};  // malformed: drop what came
@@ -292,20 +296,43 @@ Step DecodeOne(std::string_view p, bool settle) {
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<Key>& out) {
-  pending_.append(bytes);
   last_ms_ = now_ms;
+  if (skipping_) bytes = Skip(bytes);
+  pending_.append(bytes);
   std::size_t at = 0;
   while (at < pending_.size()) {
     Step step = DecodeOne(std::string_view(pending_).substr(at), false);
     if (step.consumed == 0) break;
     if (step.key) out.push_back(*step.key);
     at += step.consumed;
+    if (step.overflow) {
+      skipping_ = true;
+      std::string rest = pending_.substr(at);
+      pending_.clear();
+      at = 0;
+      pending_.append(Skip(rest));
+    }
   }
   pending_.erase(0, at);
 }
 
+std::string_view KeyDecoder::Skip(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x20 &&
+         static_cast<unsigned char>(bytes[i]) <= 0x3F) {
+    ++i;
+  }
+  if (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x40 && b <= 0x7E) ++i;  // the final byte ends the sequence
+    skipping_ = false;
+  }
+  return bytes.substr(i);
+}
+
 void KeyDecoder::Expire(std::int64_t now_ms, std::vector<Key>& out) {
-  if (pending_.empty() || now_ms < last_ms_ + kEscapeTimeoutMs) return;
+  if (now_ms < last_ms_ + kEscapeTimeoutMs) return;
+  skipping_ = false;  // an over-long sequence that never ended ends here
   std::size_t at = 0;
   while (at < pending_.size()) {
     Step step = DecodeOne(std::string_view(pending_).substr(at), true);
@@ -316,7 +343,7 @@ void KeyDecoder::Expire(std::int64_t now_ms, std::vector<Key>& out) {
 }
 
 std::optional<std::int64_t> KeyDecoder::Deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (pending_.empty() && !skipping_) return std::nullopt;
   return last_ms_ + kEscapeTimeoutMs;
 }
 

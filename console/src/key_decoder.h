@@ -48,7 +48,11 @@ class KeyDecoder {
   std::optional<std::int64_t> Deadline() const;
 
  private:
+  // Drops the rest of an over-long escape sequence, through its final byte.
+  std::string_view Skip(std::string_view bytes);
+
   std::string pending_;
+  bool skipping_ = false;
   std::int64_t last_ms_ = 0;
 };
 

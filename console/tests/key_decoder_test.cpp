@@ -139,14 +139,25 @@ TEST(KeyDecoder, IncompleteSequencesSettleAtTimeout) {
   }
 }
 
-TEST(KeyDecoder, OverlongEscapeSequenceIsDroppedNotKept) {
+TEST(KeyDecoder, OverlongEscapeSequenceIsDroppedWholeHoweverItArrives) {
+  const std::string sequence = "\x1b[" + std::string(10000, '1') + "~z";
+  for (std::size_t piece : {sequence.size(), std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+    SCOPED_TRACE(piece);
+    KeyDecoder decoder;
+    Keys keys;
+    for (std::size_t at = 0; at < sequence.size(); at += piece) {
+      decoder.Feed(std::string_view(sequence).substr(at, piece), 0, keys);
+    }
+    EXPECT_EQ(keys, Keys{C('z')});
+    EXPECT_FALSE(decoder.Deadline().has_value());
+  }
+  // One that never ends is given up at the timeout; typing goes on.
   KeyDecoder decoder;
   Keys keys;
-  decoder.Feed("\x1b[" + std::string(10000, '1'), 0, keys);
-  decoder.Feed("~z", 1, keys);
-  EXPECT_FALSE(keys.empty());
-  EXPECT_EQ(keys.back(), C('z'));
-  EXPECT_FALSE(decoder.Deadline().has_value());
+  decoder.Feed("\x1b[" + std::string(100, '1'), 0, keys);
+  decoder.Expire(KeyDecoder::kEscapeTimeoutMs, keys);
+  decoder.Feed("12", 100, keys);
+  EXPECT_EQ(keys, (Keys{C('1'), C('2')}));
 }
 
 }  // namespace
