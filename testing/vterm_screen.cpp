@@ -1,5 +1,9 @@
 #include "vterm_screen.h"
 
+#include <sstream>
+
+#include "glyphs.h"
+
 extern "C" {
 #include <vterm.h>
 }
@@ -18,7 +22,40 @@ int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
   return 1;
 }
 
+constexpr std::uint32_t kTextModePalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 }  // namespace
+
+std::string Differences(const VtermScreen& term, const console::ScreenImage& image,
+                        console::TerminalSize size, int limit) {
+  std::ostringstream out;
+  int found = 0;
+  for (int row = 1; row <= size.rows && found < limit; ++row) {
+    for (int column = 1; column <= size.columns && found < limit; ++column) {
+      const bool inside = row <= console::kRows && column <= console::kColumns;
+      const console::Cell cell = inside ? image.At(row, column) : console::Cell{32, 0};
+      const EmulatedCell shown = term.At(row, column);
+      bool ok = shown.background_rgb == kTextModePalette[console::Background(cell.attr)];
+      if (console::IsBlankGlyph(cell.glyph)) {
+        ok = ok && (shown.character == 0 || shown.character == U' ' || shown.character == 0xA0);
+      } else {
+        ok = ok && shown.character == console::GlyphCodePoint(cell.glyph) &&
+             shown.foreground_rgb == kTextModePalette[console::Foreground(cell.attr)] &&
+             shown.blink == console::Blinks(cell.attr);
+      }
+      if (!ok) {
+        ++found;
+        out << "cell " << row << "," << column << ": glyph " << int(cell.glyph) << " attr "
+            << int(cell.attr) << " shows U+" << std::hex << unsigned(shown.character) << " fg "
+            << shown.foreground_rgb << " bg " << shown.background_rgb << std::dec << " blink "
+            << shown.blink << "\n";
+      }
+    }
+  }
+  return out.str();
+}
 
 VtermScreen::VtermScreen(int rows, int columns) : vt_(vterm_new(rows, columns)) {
   vterm_set_utf8(vt_, 1);

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/device.h"
+#include "screen_image.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -36,5 +39,11 @@ class VtermScreen {
   VTermScreen* screen_;
   bool cursor_visible_ = true;
 };
+
+// Where the emulator's screen differs from the image (black beyond it), up
+// to `limit` cells described; empty when it shows the image exactly. A blank
+// shows only its background, so only that is compared for blanks.
+std::string Differences(const VtermScreen& term, const console::ScreenImage& image,
+                        console::TerminalSize size, int limit = 5);
 
 }  // namespace testing_support

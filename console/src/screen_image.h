@@ -69,7 +69,9 @@ class ScreenImage {
   bool operator==(const ScreenImage&) const = default;
 
  private:
-  static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+  static std::size_t Index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
   void BlankRow(int row);
 
   std::array<Cell, kRows * kColumns> cells_{};

@@ -7,42 +7,15 @@
 #include "glyphs.h"
 #include "renderer.h"
 #include "screen_image.h"
+#include "terminal_output.h"
 #include "vterm_screen.h"
 
 namespace console {
 namespace {
 
-constexpr std::uint32_t kPalette[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-// Every cell of the emulator's screen against the image, black beyond it.
 void ExpectShows(const testing_support::VtermScreen& term, const ScreenImage& image,
                  TerminalSize size) {
-  int faults = 0;
-  for (int row = 1; row <= size.rows && faults < 5; ++row) {
-    for (int column = 1; column <= size.columns && faults < 5; ++column) {
-      const bool inside = row <= kRows && column <= kColumns;
-      const Cell cell = inside ? image.At(row, column) : Cell{32, 0};
-      const testing_support::EmulatedCell shown = term.At(row, column);
-      const bool blank = IsBlankGlyph(cell.glyph);
-      bool ok = shown.background_rgb == kPalette[Background(cell.attr)];
-      if (blank) {
-        ok = ok && (shown.character == 0 || shown.character == U' ' || shown.character == 0xA0);
-      } else {
-        ok = ok && shown.character == GlyphCodePoint(cell.glyph) &&
-             shown.foreground_rgb == kPalette[Foreground(cell.attr)] &&
-             shown.blink == Blinks(cell.attr);
-      }
-      if (!ok) {
-        ++faults;
-        ADD_FAILURE() << "cell " << row << "," << column << ": glyph " << int(cell.glyph)
-                      << " attr " << int(cell.attr) << " shows U+" << std::hex
-                      << unsigned(shown.character) << " fg " << shown.foreground_rgb << " bg "
-                      << shown.background_rgb << " blink " << shown.blink;
-      }
-    }
-  }
+  EXPECT_EQ(testing_support::Differences(term, image, size), "");
 }
 
 void Randomise(ScreenImage& image, std::mt19937& rng, int cells) {
@@ -127,21 +100,13 @@ TEST(RendererFidelity, AsciiLookAlikesWhereTheLocaleIsNotUtf8) {
 TEST(RendererFidelity, NoControlByteFromImageContent) {
   Renderer renderer({});
   ScreenImage image;
-  for (int g = 0; g < 256; ++g)
+  for (int g = 0; g < 256; ++g) {
     image.At(g / 80 + 1, g % 80 + 1) = Cell{static_cast<std::uint8_t>(g), 0x0F};
-  std::string update = renderer.Update(image, {25, 80});
-  // Strip the renderer's own sequences; what is left are the glyphs.
-  std::string text;
-  for (std::size_t i = 0; i < update.size(); ++i) {
-    if (update[i] == '\x1b') {
-      ++i;  // CSI: parameters to the final byte
-      while (i + 1 < update.size() && !(update[i + 1] >= 0x40 && update[i + 1] <= 0x7E)) ++i;
-      ++i;
-      continue;
-    }
-    text += update[i];
   }
-  for (char c : text) EXPECT_GE(static_cast<unsigned char>(c), 0x20);
+  EXPECT_EQ(testing_support::ForeignOutput(renderer.Update(image, {25, 80})), "");
+  EXPECT_NE(testing_support::ForeignOutput("a\x1b]0;title\x07"), "") << "the check itself";
+  EXPECT_NE(testing_support::ForeignOutput("\x01"), "");
+  EXPECT_NE(testing_support::ForeignOutput("\xc2\x9b"), "");
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "terminal_output.h"
+
+#include <regex>
+
+namespace testing_support {
+
+std::string ForeignOutput(std::string_view bytes) {
+  static const std::regex kOwn(R"(^\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmC]|8;25;80t))");
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b) {
+      std::match_results<std::string_view::const_iterator> m;
+      if (!std::regex_search(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), m,
+                             kOwn)) {
+        return "a foreign escape sequence at byte " + std::to_string(i);
+      }
+      i += static_cast<std::size_t>(m.length(0));
+    } else if (b == 0x07 || (b >= 0x20 && b < 0x7F)) {
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xEF) {  // the glyphs are two or three bytes long
+      const std::size_t length = b >= 0xE0 ? 3 : 2;
+      if (i + length > bytes.size()) return "cut UTF-8 at byte " + std::to_string(i);
+      for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
+          return "malformed UTF-8 at byte " + std::to_string(i);
+        }
+      }
+      if (b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
+        return "a C1 control at byte " + std::to_string(i);
+      }
+      i += length;
+    } else {
+      return "control byte " + std::to_string(b) + " at byte " + std::to_string(i);
+    }
+  }
+  return "";
+}
+
+}  // namespace testing_support

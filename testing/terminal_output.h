@@ -1,0 +1,15 @@
+// What the renderer may send: its own sequences, the bell, and glyphs in UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+// The first thing in `bytes` that is neither one of the renderer's own
+// sequences (CUP, CUF, SGR, cursor shown or hidden, synchronized update, the
+// resize request) nor the bell nor well-formed UTF-8 of no control character;
+// empty when there is none.
+std::string ForeignOutput(std::string_view bytes);
+
+}  // namespace testing_support
