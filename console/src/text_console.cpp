@@ -192,13 +192,22 @@ struct ConsoleState {
   }
 
   // notice: Break empties the keyboard buffer, writes ^C and a line end, and ends with 255.
-  void CheckNoticeBreak() {
-    if (!break_pending) return;
+  [[noreturn]] void NoticeBreak() {
     keys.clear();
     pending_scan = -1;
     Write("^C");
     image.LineEnd();
     throw ProgramExit{255};
+  }
+
+  [[noreturn]] void Break() {
+    if (velmor()) VelmorBreak();
+    NoticeBreak();
+  }
+
+  // notice acts on a Break noted since its last key read or text output.
+  void CheckNoticeBreak() {
+    if (break_pending) NoticeBreak();
   }
 };
 
@@ -272,7 +281,7 @@ Text TextConsole::ReadLine() {
       bool bell = false;
       LineEditor::Outcome outcome = editor.Handle(s.NextKey(), bell);
       s.bell = s.bell || bell;
-      if (outcome == LineEditor::Outcome::kBreak) s.VelmorBreak();
+      if (outcome == LineEditor::Outcome::kBreak) s.Break();
       if (outcome == LineEditor::Outcome::kEntered) break;
     }
     s.image.ShowCursor(s.profile == Profile::kNotice);
@@ -294,10 +303,7 @@ Text TextConsole::ReadKey() {
     Key key = s.NextKey();
     switch (key.kind) {
       case Key::Kind::kBreak:
-        if (s.velmor()) s.VelmorBreak();
-        s.break_pending = true;
-        s.CheckNoticeBreak();
-        break;
+        s.Break();
       case Key::Kind::kUnmappable:
         break;  // no key
       case Key::Kind::kExtended:
