@@ -4,22 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config python3 libgtest-dev libvterm-dev tmux)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
-if ((${#missing[@]})); then
-  if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "Missing: ${missing[*]}. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    dpkg-query -W libgtest-dev >/dev/null 2>&1 || exit 1  # tests that lack only tmux or libvterm skip
-  fi
-fi
+source scripts/need.sh
+# Without tmux, libvterm or groff their tests show as skipped; without
+# GoogleTest none can be built.
+need cmake g++ make pkg-config python3 libgtest-dev libvterm-dev tmux groff-base ||
+  dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" || exit 1
 
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"
