@@ -48,19 +48,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
   };
-  console::RenderOptions options{true_colour ? console::ColourMode::kTrueColour
-                                             : console::ColourMode::kAnsi16,
-                                 false};
+  console::RenderOptions options{
+      true_colour ? console::ColourMode::kTrueColour : console::ColourMode::kAnsi16, false};
   console::RunOnDevice(
       device, console::Profile::kNotice, "FUZZ", options,
       [&](console::TextConsole& c) {
         while (in.more()) {
           switch (in.Byte() % 8) {
-            case 0: c.SetColour(in.Byte() - 64, in.Byte() - 64); break;
-            case 1: c.MoveCursor(in.Byte() % 30 - 2, in.Byte() % 90 - 4); break;
-            case 2: c.PrintText(in.Text(static_cast<std::size_t>(in.Byte() % 100))); break;
-            case 3: c.PrintLine(in.Text(static_cast<std::size_t>(in.Byte() % 20))); break;
-            case 4: c.ClearScreen(); break;
+            case 0:
+              c.SetColour(in.Byte() - 64, in.Byte() - 64);
+              break;
+            case 1:
+              c.MoveCursor(in.Byte() % 30 - 2, in.Byte() % 90 - 4);
+              break;
+            case 2:
+              c.PrintText(in.Text(static_cast<std::size_t>(in.Byte() % 100)));
+              break;
+            case 3:
+              c.PrintLine(in.Text(static_cast<std::size_t>(in.Byte() % 20)));
+              break;
+            case 4:
+              c.ClearScreen();
+              break;
             case 5: {
               console::ScreenPage page{};
               for (auto& byte : page) byte = static_cast<std::uint8_t>(in.Byte());

@@ -15,10 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 2; i + 1 < size; i += 2) {
     console::Key key;
     switch (data[i] % 4) {
-      case 0: key = console::Key::Char(data[i + 1]); break;
-      case 1: key = console::Key::Extended(static_cast<std::uint8_t>(71 + data[i + 1] % 13)); break;
-      case 2: key = console::Key::Char(static_cast<std::uint8_t>(32 + data[i + 1] % 95)); break;
-      default: key = console::Key::Unmappable(); break;
+      case 0:
+        key = console::Key::Char(data[i + 1]);
+        break;
+      case 1:
+        key = console::Key::Extended(static_cast<std::uint8_t>(71 + data[i + 1] % 13));
+        break;
+      case 2:
+        key = console::Key::Char(static_cast<std::uint8_t>(32 + data[i + 1] % 95));
+        break;
+      default:
+        key = console::Key::Unmappable();
+        break;
     }
     bool bell = false;
     const auto outcome = editor.Handle(key, bell);

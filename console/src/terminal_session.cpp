@@ -132,7 +132,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, nullptr);
   for (int signal : kForwardedSignals) Install(signal, ForwardSignal, SA_RESTART);
-  for (int signal : kCrashSignals) Install(signal, OnCrash, static_cast<int>(SA_ONSTACK | SA_RESETHAND));
+  for (int signal : kCrashSignals)
+    Install(signal, OnCrash, static_cast<int>(SA_ONSTACK | SA_RESETHAND));
   Install(SIGPIPE, SIG_IGN, 0);
   session->EnterRawMode();
   return session;
