@@ -23,8 +23,12 @@ class Renderer {
   // A full drawing of a short notice that the terminal is too small.
   std::string SizeNotice(TerminalSize size);
 
-  // The terminal's content is unknown: the next update redraws everything.
-  void Invalidate() { known_ = false; }
+  // The terminal's content and cursor are unknown (after a resize, or a stop
+  // during which others used it): the next update redraws everything.
+  void Invalidate() {
+    known_ = false;
+    cursor_shown_ = -1;
+  }
 
   // The last bytes of a run: attributes reset and the cursor shown where the image has it.
   std::string Leave(const ScreenImage& image);

@@ -85,6 +85,12 @@ TEST(RendererFidelity, CursorStandsWhereTheImageHasIt) {
   image.ShowCursor(false);
   term.Feed(renderer.Update(image, {25, 80}));
   EXPECT_FALSE(term.cursor_visible());
+  // Someone else showed the cursor (a stop gives the terminal back): after
+  // the redraw it is hidden again.
+  term.Feed("\x1b[?25h\x1b[0m");
+  renderer.Invalidate();
+  term.Feed(renderer.Update(image, {25, 80}));
+  EXPECT_FALSE(term.cursor_visible());
 }
 
 TEST(RendererFidelity, AsciiLookAlikesWhereTheLocaleIsNotUtf8) {
