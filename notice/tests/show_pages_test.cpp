@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "fixtures.h"
 #include "notice.h"
 #include "recorded_run.h"
 #include "screen_text.h"
@@ -11,6 +9,7 @@ namespace notice {
 namespace {
 
 using testing_support::FakeDevice;
+using testing_support::Fixture;
 using testing_support::RowText;
 
 // A page as the image shows it.
@@ -29,13 +28,6 @@ bool Shows(const console::ScreenImage& image, const console::ScreenPage& page, i
 
 testing_support::Recording RunNotice(FakeDevice& device) {
   return testing_support::Record(device, ShowPages, console::Profile::kNotice, "NOTICE");
-}
-
-std::string Fixture(const std::string& name) {
-  std::ifstream file(std::string(NOTICE_FIXTURES) + "/" + name);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {

@@ -9,6 +9,7 @@
 namespace velmor {
 namespace {
 
+using testing_support::Fixture;
 using testing_support::Record;
 using testing_support::Recording;
 using testing_support::Snapshot;
