@@ -8,14 +8,6 @@ import tmux_terminal as tt
 FIXTURES = sys.argv[2]
 
 
-def expect(pane, page):
-    text, colours = pane.text(), pane.colours()
-    want_text = tt.read(os.path.join(FIXTURES, page + ".txt"))
-    want_colours = tt.read(os.path.join(FIXTURES, page + ".colours"))
-    assert text == want_text, "%s text differs:\n%s" % (page, text)
-    assert colours == want_colours, "%s colours differ:\n%s" % (page, colours)
-
-
 def expect_page_one(pane):
     pane.wait_for_text("Press Any Key To Continue")
     rows = pane.text().split("\n")
@@ -31,22 +23,22 @@ def main():
             expect_page_one(pane)
             pane.keys("x")
             pane.wait_for_text("REFER TO OURSELVES AS")
-            expect(pane, "page2")
+            pane.expect(FIXTURES, "page2")
             assert "\x1b[5m" in pane.escapes_of_row(5), "QUILLON blinks"
             pane.keys("x")
             pane.wait_for_text("Press Any Key To End")
-            expect(pane, "page3")
+            pane.expect(FIXTURES, "page3")
             pane.keys("x")
             assert pane.status() == 0
             assert pane.modes_kept(), "terminal modes differ after the run"
-            expect(pane, "page3")  # page 3 stays
+            pane.expect(FIXTURES, "page3")  # page 3 stays
 
     # A key without a character code counts twice: page 1 goes straight to page 3.
     with tt.Pane(sys.argv[1]) as pane:
         expect_page_one(pane)
         pane.keys("Down")
         pane.wait_for_text("Press Any Key To End")
-        expect(pane, "page3")
+        pane.expect(FIXTURES, "page3")
         pane.keys("F5")
         assert pane.status() == 0
 

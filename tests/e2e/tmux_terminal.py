@@ -85,6 +85,14 @@ class Pane:
         """Row `row` (from 1) as captured with its escape sequences."""
         return self._tmux("capture-pane", "-p", "-e").split("\n")[row - 1]
 
+    def expect(self, fixtures, name):
+        """The pane shows the fixture `name`: its text and its colour layer."""
+        text, colours = self.text(), self.colours()
+        want_text = read(os.path.join(fixtures, name + ".txt"))
+        want_colours = read(os.path.join(fixtures, name + ".colours"))
+        assert text == want_text, "%s text differs:\n%s" % (name, text)
+        assert colours == want_colours, "%s colours differ:\n%s" % (name, colours)
+
     def wait_for(self, predicate, timeout=10.0):
         end = time.monotonic() + timeout
         while time.monotonic() < end:

@@ -1,6 +1,5 @@
 """A whole velmor turn in a real terminal, from the title to the farewell."""
 
-import os
 import sys
 
 import tmux_terminal as tt
@@ -8,25 +7,17 @@ import tmux_terminal as tt
 FIXTURES = sys.argv[2]
 
 
-def expect(screen, pane, name):
-    text, colours = pane.text(), pane.colours()
-    want_text = tt.read(os.path.join(FIXTURES, name + ".txt"))
-    want_colours = tt.read(os.path.join(FIXTURES, name + ".colours"))
-    assert text == want_text, "%s text differs:\n%s" % (screen, text)
-    assert colours == want_colours, "%s colours differ:\n%s" % (screen, colours)
-
-
 def main():
     tt.require_tmux()
     with tt.Pane(sys.argv[1]) as pane:
         pane.wait_for_text("PRESS ANY KEY TO BEGIN")
-        expect("title", pane, "title")
+        pane.expect(FIXTURES, "title")
         pane.keys("x")
         pane.wait_for_text("ENTER YOUR QUESTION BELOW:")
         pane.literal("Will it rain?")
         pane.keys("Enter")
         shown = pane.wait_for_text("PLACE FINGERS")
-        expect("question screen", pane, "question")
+        pane.expect(FIXTURES, "question")
         gliding = pane.wait_for(lambda t: "PLACE FINGERS" not in t, timeout=10)
         verdict_at = pane.wait_for_text("THE ANSWER IS", timeout=20)
         finger_box, glide = gliding - shown, verdict_at - gliding
@@ -34,7 +25,7 @@ def main():
         assert 4.8 <= finger_box <= 5.8, "finger box stood %.2f s" % finger_box
         assert 11.5 <= glide <= 13.0, "glide took %.2f s" % glide
         pane.wait_for_text("Do you want to ask another question?")
-        expect("verdict", pane, "verdict_yes" if "YES!!!" in pane.text() else "verdict_no")
+        pane.expect(FIXTURES, "verdict_yes" if "YES!!!" in pane.text() else "verdict_no")
         pane.keys("n")
         status = pane.status()
         text = pane.text()
