@@ -305,12 +305,10 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<K
     if (step.consumed == 0) break;
     if (step.key) out.push_back(*step.key);
     at += step.consumed;
-    if (step.overflow) {
+    if (step.overflow) {  // drop the rest of the over-long sequence as well
       skipping_ = true;
-      std::string rest = pending_.substr(at);
-      pending_.clear();
-      at = 0;
-      pending_.append(Skip(rest));
+      const std::string_view rest = std::string_view(pending_).substr(at);
+      at += rest.size() - Skip(rest).size();
     }
   }
   pending_.erase(0, at);
