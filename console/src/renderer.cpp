@@ -54,12 +54,13 @@ void Renderer::AppendColour(std::string& out, int colour, bool background) const
 }
 
 // Sets the terminal's attributes for `cell`. A blank shows only its
-// background, so its foreground and blink are left as they are.
+// background, so its foreground is left as it is; it is sent steady, since
+// some terminals show blink as a bright background.
 void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
   const int fg = Foreground(cell.attr);
   const int bg = Background(cell.attr);
-  const bool blink = Blinks(cell.attr);
   const bool blank = IsBlankGlyph(cell.glyph);
+  const bool blink = Blinks(cell.attr) && !blank;
   std::string params;
   auto add = [&params](auto&& append) {
     if (!params.empty()) params += ';';
@@ -69,7 +70,7 @@ void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
     params = "0";                    // SGR 0 first: nothing else lingers
     pen = Pen{true, -1, -1, false};  // the terminal's default colours are unknown
   }
-  if (!blank && blink != pen.blink) {
+  if (blink != pen.blink) {
     add([&] { params += blink ? "5" : "25"; });  // SGR 5 blink, SGR 25 steady
     pen.blink = blink;
   }

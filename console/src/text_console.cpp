@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -324,7 +325,8 @@ float TextConsole::ClockSeconds() {
 }
 
 void TextConsole::SeedRandom(double seed) {
-  std::uint64_t x = std::bit_cast<std::uint64_t>(seed);
+  std::uint64_t x = 0;
+  std::memcpy(&x, &seed, sizeof x);  // the seed's bits
   for (auto& word : state_->random) word = SplitMix(x);
 }
 
