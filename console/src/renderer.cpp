@@ -98,11 +98,53 @@ void Renderer::AppendBlanks(std::string& out, int count) {
   for (int i = 0; i < count; ++i) AppendCell(out, pen_, Cell{32, 0});
 }
 
-// Moves the terminal's cursor to (row, column) the cheapest way: a cursor
-// position, a cursor forward, or re-sending the cells in between.
+// Black from `from_column` to the end of the cursor's row, the cursor standing there.
+void Renderer::AppendRowRest(std::string& out, int from_column) {
+  if (from_column > size_.columns) return;  // EL at the last column would erase its glyph
+  if (written_surround_) {
+    AppendBlanks(out, size_.columns - from_column + 1);
+    return;
+  }
+  AppendPen(out, pen_, Cell{32, 0});
+  out += "\x1b[K";  // EL 0: erase to the end of the row
+}
+
+// Black on every terminal row from `from_row` down.
+void Renderer::AppendRowsBelow(std::string& out, int from_row) {
+  if (from_row > size_.rows) return;
+  if (written_surround_) {
+    for (int row = from_row; row <= size_.rows; ++row) {
+      out += CursorPosition(row, 1);
+      AppendBlanks(out, size_.columns);
+    }
+    return;
+  }
+  out += CursorPosition(from_row, 1);
+  AppendPen(out, pen_, Cell{32, 0});
+  out += "\x1b[J";  // ED 0: erase to the end of the screen
+}
+
+// CUP to an image row and column, on the terminal's row that shows it.
+std::string Renderer::CursorTo(int row, int column) const {
+  return CursorPosition(row - top_ + 1, column);
+}
+
+// Takes the terminal's size and the first image row it shows; a change
+// means the whole terminal is drawn again.
+void Renderer::SetSize(TerminalSize size, int top) {
+  top = size.rows >= kRows ? 1 : top;
+  if (size.rows != size_.rows || size.columns != size_.columns || top != top_) known_ = false;
+  size_ = size;
+  top_ = top;
+  shown_rows_ = std::min(kRows - top_ + 1, size.rows);
+  written_surround_ = static_cast<std::int64_t>(size.rows) * size.columns <= kWrittenSurroundCells;
+}
+
+// Moves the terminal's cursor to (row, column) of the image the cheapest
+// way: a cursor position, a cursor forward, or re-sending the cells between.
 void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& image) {
   if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = CursorPosition(row, column);
+  std::string best = CursorTo(row, column);
   if (cursor_row_ == row && cursor_column_ > 0 && cursor_column_ < column) {
     std::string forward = "\x1b[" + std::to_string(column - cursor_column_) + "C";  // CUF
     if (forward.size() < best.size()) best = forward;
@@ -123,19 +165,14 @@ void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& 
   cursor_column_ = column;
 }
 
-void Renderer::Redraw(std::string& out, const ScreenImage& image, TerminalSize size) {
+void Renderer::Redraw(std::string& out, const ScreenImage& image) {
   pen_ = Pen{};
-  for (int row = 1; row <= size.rows; ++row) {
-    out += CursorPosition(row, 1);
-    int drawn = 0;
-    if (row <= kRows) {
-      for (int column = 1; column <= kColumns; ++column) {
-        AppendCell(out, pen_, image.At(row, column));
-      }
-      drawn = kColumns;
-    }
-    AppendBlanks(out, size.columns - drawn);
+  for (int row = top_; row < top_ + shown_rows_; ++row) {
+    out += CursorTo(row, 1);
+    for (int column = 1; column <= kColumns; ++column) AppendCell(out, pen_, image.At(row, column));
+    AppendRowRest(out, kColumns + 1);
   }
+  AppendRowsBelow(out, shown_rows_ + 1);
   cursor_row_ = 0;
   cursor_column_ = 0;
   const auto* first = &image.At(1, 1);
@@ -144,12 +181,13 @@ void Renderer::Redraw(std::string& out, const ScreenImage& image, TerminalSize s
 }
 
 void Renderer::PlaceCursor(std::string& out, const ScreenImage& image) {
-  const bool shown = image.cursor_visible();
+  const int row = image.row();
+  // A cursor on an image row the terminal does not show stays hidden.
+  const bool shown = image.cursor_visible() && row >= top_ && row < top_ + shown_rows_;
   if (shown) {
-    int row = image.row();
     int column = std::min(image.column(), kColumns);
     if (cursor_row_ != row || cursor_column_ != column) {
-      out += CursorPosition(row, column);
+      out += CursorTo(row, column);
       cursor_row_ = row;
       cursor_column_ = column;
     }
@@ -160,13 +198,13 @@ void Renderer::PlaceCursor(std::string& out, const ScreenImage& image) {
   }
 }
 
-std::string Renderer::Update(const ScreenImage& image, TerminalSize size) {
+std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row) {
+  SetSize(size, first_row);
   std::string out;
-  columns_ = size.columns;
   if (!known_) {
-    Redraw(out, image, size);
+    Redraw(out, image);
   } else {
-    for (int row = 1; row <= kRows; ++row) {
+    for (int row = top_; row < top_ + shown_rows_; ++row) {
       for (int column = 1; column <= kColumns; ++column) {
         Cell& shown = front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
         const Cell& wanted = image.At(row, column);
@@ -175,7 +213,7 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size) {
         AppendCell(out, pen_, wanted);
         shown = wanted;
         // After the terminal's last column the cursor waits to wrap: unknown.
-        if (column == columns_) {
+        if (column == size_.columns) {
           cursor_row_ = cursor_column_ = 0;
         } else {
           ++cursor_column_;
@@ -189,6 +227,7 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size) {
 }
 
 std::string Renderer::SizeNotice(TerminalSize size) {
+  SetSize(size, 1);
   std::string lines[2] = {
       "Please make the terminal " + std::to_string(kColumns) + "x" + std::to_string(kRows) + ".",
       "It is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + " now.",
@@ -196,15 +235,21 @@ std::string Renderer::SizeNotice(TerminalSize size) {
   std::string out;
   pen_ = Pen{};
   const int top = std::max(1, (size.rows - 2) / 2 + 1);
+  if (!written_surround_) AppendRowsBelow(out, 1);
   for (int row = 1; row <= size.rows; ++row) {
-    out += CursorPosition(row, 1);
-    std::string text;
-    if (row == top || row == top + 1) text = lines[row - top];
+    const bool text_row = row == top || row == top + 1;
+    if (!written_surround_ && !text_row) continue;
+    std::string text = text_row ? lines[row - top] : "";
     text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(size.columns)));
-    int left = (size.columns - static_cast<int>(text.size())) / 2;
-    AppendBlanks(out, left);
+    const int left = (size.columns - static_cast<int>(text.size())) / 2;
+    if (written_surround_) {
+      out += CursorPosition(row, 1);
+      AppendBlanks(out, left);
+    } else {
+      out += CursorPosition(row, left + 1);
+    }
     for (char c : text) AppendCell(out, pen_, Cell{static_cast<std::uint8_t>(c), 0x07});
-    AppendBlanks(out, size.columns - left - static_cast<int>(text.size()));
+    if (written_surround_) AppendRowRest(out, left + static_cast<int>(text.size()) + 1);
   }
   out += kHideCursor;
   cursor_shown_ = 0;
@@ -215,7 +260,8 @@ std::string Renderer::SizeNotice(TerminalSize size) {
 
 std::string Renderer::Leave(const ScreenImage& image) {
   std::string out(kReset);
-  out += CursorPosition(image.row(), std::min(image.column(), kColumns));
+  const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1);
+  out += CursorTo(row, std::min(image.column(), kColumns));
   out += kShowCursor;
   pen_ = Pen{};
   return out;

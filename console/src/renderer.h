@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "console/text_console.h"
@@ -17,11 +18,18 @@ class Renderer {
 
   // The update from what the terminal shows to `image` on a terminal of
   // `size`; empty when nothing changed. The image stands at the top-left,
-  // black around it.
-  std::string Update(const ScreenImage& image, TerminalSize size);
+  // black around it. A terminal one row short shows the image's rows from
+  // `first_row` (1 or 2) on.
+  std::string Update(const ScreenImage& image, TerminalSize size, int first_row = 1);
 
   // A full drawing of a short notice that the terminal is too small.
   std::string SizeNotice(TerminalSize size);
+
+  // Terminals up to this many cells get their black surround as blanks
+  // written out, which every terminal shows black. Beyond it (no real
+  // terminal is that large) the surround is erased in black instead, so that
+  // a claimed size costs nothing per cell.
+  static constexpr std::int64_t kWrittenSurroundCells = 1 << 20;
 
   // The terminal's content and cursor are unknown (after a resize, or a stop
   // during which others used it): the next update redraws everything.
@@ -46,19 +54,27 @@ class Renderer {
   void AppendPen(std::string& out, Pen& pen, Cell cell) const;
   void AppendColour(std::string& out, int colour, bool background) const;
   void AppendBlanks(std::string& out, int count);
+  void AppendRowRest(std::string& out, int from_column);
+  void AppendRowsBelow(std::string& out, int from_row);
   void MoveTo(std::string& out, int row, int column, const ScreenImage& image);
-  void Redraw(std::string& out, const ScreenImage& image, TerminalSize size);
+  std::string CursorTo(int row, int column) const;
+  void SetSize(TerminalSize size, int top);
+  void Redraw(std::string& out, const ScreenImage& image);
   void PlaceCursor(std::string& out, const ScreenImage& image);
 
   RenderOptions options_;
   bool known_ = false;  // the terminal shows front_
   std::array<Cell, kRows * kColumns> front_{};
   Pen pen_;
-  // The terminal's cursor, 0 when unknown (after a glyph in its last column).
+  // The terminal's cursor, in the image's rows; 0 when unknown (after a glyph
+  // in its last column).
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   int cursor_shown_ = -1;  // -1 unknown, else 0 or 1
-  int columns_ = kColumns;
+  TerminalSize size_{kRows, kColumns};
+  int top_ = 1;           // the image row on the terminal's first row
+  int shown_rows_ = kRows;  // how many image rows the terminal shows
+  bool written_surround_ = true;
 };
 
 }  // namespace console

@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "console_rules.h"
 #include "key_decoder.h"
 #include "line_editor.h"
 #include "renderer.h"
@@ -44,44 +45,59 @@ std::string CodeLocation(const void* where) {
 
 struct ConsoleState {
   ConsoleState(Device& d, Profile p, const char* m, const RenderOptions& options)
-      : device(d), profile(p), module(m), renderer(options) {}
+      : device(d), rules(RulesOf(p)), module(m), renderer(options) {}
 
   Device& device;
-  Profile profile;
+  const ConsoleRules& rules;
   const char* module;
   ScreenImage image;
   Renderer renderer;
   KeyDecoder decoder;
   std::deque<Key> keys;
   bool break_pending = false;
-  int pending_scan = -1;  // notice: the scan code an extended key still owes
+  int pending_scan = -1;  // the scan code an extended key still owes its second read
   bool bell = false;
   bool size_known = false;
   TerminalSize size;
   bool showing_size_notice = false;
   bool asked_to_resize = false;
+  bool message_wait = false;  // waiting for the key that ends a Break or fault message
+  int view_top = 1;           // on a terminal one row short: the first image row shown
   std::uint64_t random[4] = {1, 2, 3, 4};
 
-  bool velmor() const { return profile == Profile::kVelmor; }
-
-  // The update that brings the terminal up to date with the image, or, while
-  // the terminal is too small, shows how large it must be.
-  std::string Frame() {
+  TerminalSize CurrentSize() {
     if (!size_known) {
       size = device.Size();
       size_known = true;
     }
+    return size;
+  }
+
+  // Too small even for the view of 24 rows: only the size notice shows.
+  bool TooSmall() {
+    const TerminalSize s = CurrentSize();
+    return s.rows < kRows - 1 || s.columns < kColumns;
+  }
+
+  // At a key wait a terminal one row short shows the rows around the cursor:
+  // rows 2 to 25 when it is on row 25, else rows 1 to 24.
+  void ChooseView() { view_top = image.row() == kRows ? 2 : 1; }
+
+  // The update that brings the terminal up to date with the image, or, while
+  // the terminal is too small, shows how large it must be.
+  std::string Frame() {
+    const TerminalSize s = CurrentSize();
     std::string out;
-    if (size.rows < kRows || size.columns < kColumns) {
-      if (!asked_to_resize) {
-        out += "\x1b[8;25;80t";  // XTWINOPS 8: resize the text area to 25 rows, 80 columns
-        asked_to_resize = true;
-      }
-      if (!showing_size_notice) out += renderer.SizeNotice(size);
+    if ((s.rows < kRows || s.columns < kColumns) && !asked_to_resize) {
+      out += "\x1b[8;25;80t";  // XTWINOPS 8: resize the text area to 25 rows, 80 columns
+      asked_to_resize = true;
+    }
+    if (TooSmall()) {
+      if (!showing_size_notice) out += renderer.SizeNotice(s);
       showing_size_notice = true;
     } else {
       showing_size_notice = false;
-      out = renderer.Update(image, size);
+      out += renderer.Update(image, s, view_top);
     }
     if (bell) out += '\a';  // BEL
     bell = false;
@@ -93,14 +109,19 @@ struct ConsoleState {
     if (!out.empty()) device.Write(out);
   }
 
+  // Keys that arrive while only the size notice shows would act unseen: they
+  // ring the bell and are dropped. Break always counts.
   void AddKeys(const std::vector<Key>& decoded) {
     for (const Key& key : decoded) {
       if (key.kind == Key::Kind::kBreak) {
         break_pending = true;
+      } else if (TooSmall() && !message_wait) {
+        bell = true;
       } else if (keys.size() < kTypeAheadKeys) {
         keys.push_back(key);
       }
     }
+    if (bell) Present();
   }
 
   // One wait on the device, at most `timeout_ms` (negative: for ever).
@@ -136,20 +157,23 @@ struct ConsoleState {
     AddKeys(decoded);
   }
 
+  // A timed wait: it keeps the view it found.
   void SleepMs(std::int64_t milliseconds) {
     Present();
     const std::int64_t end = device.NowMs() + milliseconds;
     for (std::int64_t now = device.NowMs(); now < end; now = device.NowMs()) Pump(end - now);
   }
 
-  // The next key, oldest first; Break comes before any waiting key.
+  // The next key, oldest first; Break comes before any waiting key. While
+  // only the size notice shows, waiting keys stay where they are.
   Key NextKey() {
+    ChooseView();
     for (;;) {
       if (break_pending) {
         break_pending = false;
         return Key::Break();
       }
-      if (!keys.empty()) {
+      if (!keys.empty() && (message_wait || !TooSmall())) {
         Key key = keys.front();
         keys.pop_front();
         return key;
@@ -169,6 +193,7 @@ struct ConsoleState {
     SleepMs(kMessagePauseMs);
     keys.clear();  // only a key pressed after the message was readable ends it
     break_pending = false;
+    message_wait = true;
     NextKey();
     image.LineEnd();
     throw ProgramExit{status};
@@ -185,15 +210,14 @@ struct ConsoleState {
     HitAnyKeyAndEnd(1);
   }
 
-  [[noreturn]] void VelmorBreak() {
-    image.ShowCursor(false);
-    Write("*Break*");
-    image.LineEnd();
-    HitAnyKeyAndEnd(0);
-  }
-
-  // notice: Break empties the keyboard buffer, writes ^C and a line end, and ends with 255.
-  [[noreturn]] void NoticeBreak() {
+  [[noreturn]] void Break() {
+    if (rules.break_end == ConsoleRules::BreakEnd::kHitAnyKey) {
+      image.ShowCursor(false);
+      Write("*Break*");
+      image.LineEnd();
+      HitAnyKeyAndEnd(0);
+    }
+    // The keyboard buffer is emptied, "^C" and a line end written, status 255.
     keys.clear();
     pending_scan = -1;
     Write("^C");
@@ -201,14 +225,10 @@ struct ConsoleState {
     throw ProgramExit{255};
   }
 
-  [[noreturn]] void Break() {
-    if (velmor()) VelmorBreak();
-    NoticeBreak();
-  }
-
-  // notice acts on a Break noted since its last key read or text output.
-  void CheckNoticeBreak() {
-    if (break_pending) NoticeBreak();
+  // With break_acts_after_output, a Break noted since the last key read or
+  // text output ends the program now.
+  void BreakAfterOutput() {
+    if (rules.break_acts_after_output && break_pending) Break();
   }
 };
 
@@ -216,13 +236,10 @@ TextConsole::TextConsole(Device& device, Profile profile, const char* module,
                          const RenderOptions& options)
     : state_(std::make_unique<ConsoleState>(device, profile, module, options)) {
   ScreenImage& image = state_->image;
-  if (profile == Profile::kVelmor) {
-    image.SetTextRows(1, kRows - 1);
-  } else {
-    // The terminal cannot tell the colours under its cursor: light grey on black.
-    image.SetAttr(MakeAttr(7, 0, false));
-    image.ShowCursor(true);
-  }
+  image.SetTextRows(1, state_->rules.last_text_row_at_start);
+  // The terminal cannot tell the colours under its cursor: light grey on black.
+  image.SetAttr(MakeAttr(7, 0, false));
+  image.ShowCursor(state_->rules.cursor_shown_at_key_waits);
 }
 
 TextConsole::~TextConsole() = default;
@@ -230,17 +247,17 @@ TextConsole::~TextConsole() = default;
 const ScreenImage& TextConsole::Image() const { return state_->image; }
 
 void TextConsole::SetTextRows(int first, int last) {
-  if (state_->velmor() && !(1 <= first && first <= last && last <= kRows)) {
-    state_->Fault(__builtin_return_address(0));
+  if (!(1 <= first && first <= last && last <= kRows)) {
+    if (state_->rules.range_faults) state_->Fault(__builtin_return_address(0));
+    return;
   }
-  if (!state_->velmor() && !(1 <= first && first <= last && last <= kRows)) return;
   state_->image.SetTextRows(first, last);
 }
 
 void TextConsole::SetColour(int foreground, int background) {
   const bool in_range = foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15;
-  if (state_->velmor() && !in_range) state_->Fault(__builtin_return_address(0));
-  // 16 and above blink; the background keeps three bits, as notice masks it.
+  if (state_->rules.range_faults && !in_range) state_->Fault(__builtin_return_address(0));
+  // 16 and above blink; the background keeps three bits (masked where nothing faults).
   state_->image.SetAttr(MakeAttr(foreground & 15, background & 7, foreground >= 16));
 }
 
@@ -250,10 +267,9 @@ void TextConsole::MoveCursor(int row, int column) {
   ScreenImage& image = state_->image;
   const bool row_ok =
       (row >= image.first_text_row() && row <= image.last_text_row()) || row == kRows;
-  const bool ok = row_ok && column >= 1 && column <= kColumns;
-  if (!ok) {
-    if (state_->velmor()) state_->Fault(__builtin_return_address(0));
-    return;  // notice ignores a place off the screen
+  if (!row_ok || column < 1 || column > kColumns) {
+    if (state_->rules.range_faults) state_->Fault(__builtin_return_address(0));
+    return;  // a place off the screen is ignored
   }
   image.SetCursor(row, column);
 }
@@ -261,11 +277,12 @@ void TextConsole::MoveCursor(int row, int column) {
 void TextConsole::PrintText(const Text& text) {
   ScreenImage& image = state_->image;
   const int left = kColumns - image.column() + 1;
-  if (state_->velmor() && static_cast<int>(text.size()) > left && image.column() != 1) {
-    image.LineEnd();  // a text too long for the rest of the row starts on the next
+  if (state_->rules.long_text_starts_new_row && static_cast<int>(text.size()) > left &&
+      image.column() != 1) {
+    image.LineEnd();
   }
   state_->Write(text);
-  if (!state_->velmor()) state_->CheckNoticeBreak();
+  state_->BreakAfterOutput();
 }
 
 void TextConsole::PrintLine(const Text& text) {
@@ -285,8 +302,10 @@ Text TextConsole::ReadLine() {
       if (outcome == LineEditor::Outcome::kBreak) s.Break();
       if (outcome == LineEditor::Outcome::kEntered) break;
     }
-    s.image.ShowCursor(s.profile == Profile::kNotice);
+    s.image.ShowCursor(s.rules.cursor_shown_at_key_waits);
     if (auto item = ReadItem(editor.line())) return *item;
+    // Enter has already moved to the row below; the refusal adds its own line ends.
+    s.image.LineEnd();
     s.Write("Redo from start");
     s.image.LineEnd();
   }
@@ -294,7 +313,7 @@ Text TextConsole::ReadLine() {
 
 Text TextConsole::ReadKey() {
   ConsoleState& s = *state_;
-  if (!s.velmor()) s.CheckNoticeBreak();
+  s.BreakAfterOutput();
   if (s.pending_scan >= 0) {
     Text scan(1, static_cast<char>(s.pending_scan));
     s.pending_scan = -1;
@@ -308,7 +327,7 @@ Text TextConsole::ReadKey() {
       case Key::Kind::kUnmappable:
         break;  // no key
       case Key::Kind::kExtended:
-        if (!s.velmor()) s.pending_scan = key.code;
+        if (s.rules.extended_key_reads_twice) s.pending_scan = key.code;
         return Text(1, '\0');
       case Key::Kind::kChar:
         return Text(1, static_cast<char>(key.code));
@@ -345,15 +364,15 @@ float TextConsole::RandomFraction() {
 }
 
 Text TextConsole::GlyphText(int code) {
-  if (code < 0 || code > 255) {
-    if (state_->velmor()) state_->Fault(__builtin_return_address(0));
+  if ((code < 0 || code > 255) && state_->rules.range_faults) {
+    state_->Fault(__builtin_return_address(0));
   }
   return Text(1, static_cast<char>(code & 0xFF));
 }
 
 Text TextConsole::GlyphRun(int count, int code) {
   if (count < 0) {
-    if (state_->velmor()) state_->Fault(__builtin_return_address(0));
+    if (state_->rules.range_faults) state_->Fault(__builtin_return_address(0));
     return Text();
   }
   return Text(static_cast<std::size_t>(count), static_cast<char>(code & 0xFF));
@@ -370,6 +389,7 @@ void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(millisecond
 
 void TextConsole::Finish() {
   ConsoleState& s = *state_;
+  s.ChooseView();  // the cursor the shell continues from is in view
   s.device.Write(s.Frame() + s.renderer.Leave(s.image));
 }
 

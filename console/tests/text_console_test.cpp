@@ -219,11 +219,13 @@ TEST(TextConsole, RedoFromStartOnTheRowBelowThenTheEntryAgain) {
     c.MoveCursor(2, 1);
     EXPECT_EQ(c.ReadLine(), "fine");
   });
+  // Enter moves to row 3; the refusal's own line ends put its message on row 4.
   EXPECT_EQ(RowText(out.image, 2), "x,y");
-  EXPECT_EQ(RowText(out.image, 3), "Redo from start");
-  EXPECT_EQ(RowText(out.image, 4), "fine");
-  EXPECT_EQ(out.image.At(4, 1).attr, MakeAttr(12, 0, false)) << "echo in the current colours";
-  EXPECT_EQ(out.image.row(), 5);
+  EXPECT_EQ(RowText(out.image, 3), "");
+  EXPECT_EQ(RowText(out.image, 4), "Redo from start");
+  EXPECT_EQ(RowText(out.image, 5), "fine");
+  EXPECT_EQ(out.image.At(5, 1).attr, MakeAttr(12, 0, false)) << "echo in the current colours";
+  EXPECT_EQ(out.image.row(), 6);
 }
 
 TEST(TextConsole, BreakDuringReadLineEndsWithStatusZero) {
@@ -342,23 +344,62 @@ TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
 
 TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
   FakeDevice device;
-  device.SetSize({24, 80});
-  device.Type("k", 100).Resize({25, 80}, 100).Type("k", 100);
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  device.SetSize({20, 60});
+  device.Type("k", 100).Resize({25, 80}, 100).Type("z", 100);
+  Text key;
+  RunConsole(device, Profile::kVelmor, [&](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.ClearScreen();
     c.PrintText("hello");
-    c.ReadKey();
-    c.ReadKey();
+    key = c.ReadKey();
   });
-  ASSERT_GE(device.writes.size(), 2u);
+  ASSERT_GE(device.writes.size(), 3u);
   EXPECT_EQ(device.writes[0].find("\x1b[8;25;80t"), 0u) << "one request to become 80x25";
-  EXPECT_NE(device.writes[0].find("80x24"), std::string::npos) << "the size it has";
+  EXPECT_NE(device.writes[0].find("60x20"), std::string::npos) << "the size it has";
   EXPECT_EQ(device.writes[0].find("hello"), std::string::npos);
+  EXPECT_EQ(device.writes[1], "\a") << "a key under the notice rings the bell";
   std::string rest;
   for (std::size_t i = 1; i < device.writes.size(); ++i) rest += device.writes[i];
   EXPECT_EQ(rest.find("\x1b[8;25;80t"), std::string::npos) << "asked once only";
   EXPECT_NE(rest.find("hello"), std::string::npos) << "drawn once large enough";
+  EXPECT_EQ(key, "z") << "the key typed under the notice was dropped";
+}
+
+TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
+  struct Case {
+    const char* label;
+    Profile profile;
+    const char* typed;
+    int status;
+  };
+  const Case cases[] = {
+      {"velmor: Break, then the key that ends its message", Profile::kVelmor, "\x1c", 0},
+      {"notice: Break", Profile::kNotice, "\x1c", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeDevice device;
+    device.SetSize({20, 60});
+    device.Type("y", 100).Type(c.typed, 100).Type("k", 1000);
+    int keys_read = 0;
+    Outcome out = RunConsole(device, c.profile, [&](TextConsole& con) {
+      con.ReadKey();
+      ++keys_read;
+    });
+    EXPECT_EQ(out.status, c.status);
+    EXPECT_EQ(keys_read, 0) << "no key was taken under the notice";
+  }
+  // Keys typed while the terminal was large enough wait until it is again.
+  FakeDevice device;
+  device.Type("a").Resize({20, 60}, 100).Resize({25, 80}, 5000);
+  std::int64_t read_at = -1;
+  RunConsole(device, Profile::kNotice, [&](TextConsole& con) {
+    con.Sleep(50);
+    con.Sleep(200);
+    con.ReadKey();
+    read_at = device.NowMs();
+  });
+  EXPECT_EQ(read_at, 5100);
 }
 
 }  // namespace

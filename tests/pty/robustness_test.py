@@ -130,8 +130,8 @@ def test_stop_and_continue():
 
 
 def test_size():
-    with PtySession([NOTICE], rows=24, columns=80) as session:
-        session.wait_output(b"80x24")
+    with PtySession([NOTICE], rows=20, columns=60) as session:
+        session.wait_output(b"60x20")
         out = session.output()
         assert out.count(b"\x1b[8;25;80t") == 1, "one request to become 80x25"
         assert b"Please make the terminal 80x25." in out

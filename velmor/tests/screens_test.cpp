@@ -106,16 +106,21 @@ TEST(Screens, RefusedEntriesWriteOverTheRowsBelowAndTheBoardsAreNotRedrawn) {
   FakeDevice device;
   device.Type("a,b\r", 100).Type("c,d\r", 100).Type("e,f\r", 100).Type("fine\r", 100);
   Recording r = RunQuestion(device);
+  // Enter moves to the row below, then the refusal writes a line end, its
+  // message and a line end: the row after each entry is left as it was.
   EXPECT_EQ(RowText(r.last, 2), "a,b");
-  EXPECT_EQ(RowText(r.last, 3), "Redo from start");
-  EXPECT_EQ(RowText(r.last, 4), "c,d");
-  EXPECT_EQ(RowText(r.last, 5), "Redo from start");
-  EXPECT_EQ(RowText(r.last, 6), "e,f");
+  EXPECT_EQ(RowText(r.last, 3), "");
+  EXPECT_EQ(RowText(r.last, 4), "Redo from start");
+  EXPECT_EQ(RowText(r.last, 5), "c,d");
   EXPECT_EQ(RowText(r.last, 7).substr(0, 15), "Redo from start") << "over the YES board";
-  EXPECT_EQ(RowText(r.last, 8).substr(0, 4), "fine") << "over the YES board's side";
+  EXPECT_EQ(RowText(r.last, 8).substr(0, 3), "e,f") << "over the YES board's side";
+  EXPECT_EQ(RowText(r.last, 10).substr(0, 15), "Redo from start");
+  EXPECT_EQ(RowText(r.last, 11).substr(0, 4), "fine") << "over the YES board's bottom edge";
   EXPECT_EQ(r.last.At(7, 16).glyph, ' ');
   EXPECT_EQ(r.last.At(7, 65).glyph, 201) << "the NO board stays";
   EXPECT_EQ(r.last.At(8, 15).glyph, 186) << "the YES board is not redrawn, only written over";
+  EXPECT_EQ(r.last.At(9, 1).glyph, 186) << "the row after an entry is left as it was";
+  EXPECT_EQ(r.last.At(11, 5).glyph, 205);
   EXPECT_EQ(r.last.At(7, 1).attr, 0x0C);
 }
 
