@@ -18,7 +18,9 @@ struct Row {
 };
 
 // Each row's bytes as terminals send them, and the keys they make. Rows end
-// in a complete key, so no timeout is involved.
+// in a complete key, so no timeout is involved. Some replies come as they
+// would during a line entry: after "abc", with a "Z" typed next.
+const Keys kAbcZ = {C('a'), C('b'), C('c'), C('Z')};
 // clang-format off
 const std::vector<Row> kRows = {
     {"printable ASCII", "aZ~ ", {C('a'), C('Z'), C('~'), C(' ')}},
@@ -64,21 +66,21 @@ const std::vector<Row> kRows = {
     {"unknown CSI consumed whole", "\x1b[?1;2c\x1b[99xz", {C('z')}},
     {"mouse report consumed whole", "\x1b[<0;10;5Mz", {C('z')}},
     {"Esc Esc then a key", "\x1b\x1b[A", {C(27), X(72)}},
-    {"OSC colour reply ended by ST", "abc\x1b]11;rgb:0000/0000/0000\x1b\\Z", {C('a'), C('b'), C('c'), C('Z')}},
+    {"OSC colour reply ended by ST", "abc\x1b]11;rgb:0000/0000/0000\x1b\\Z", kAbcZ},
     {"OSC colour reply ended by BEL", "\x1b]11;rgb:ffff/ffff/ffff\aZ", {C('Z')}},
-    {"DCS setting reply", "abc\x1bP1$r0m\x1b\\Z", {C('a'), C('b'), C('c'), C('Z')}},
-    {"APC graphics reply", "abc\x1b_Gi=31;OK\x1b\\Z", {C('a'), C('b'), C('c'), C('Z')}},
+    {"DCS setting reply", "abc\x1bP1$r0m\x1b\\Z", kAbcZ},
+    {"APC graphics reply", "abc\x1b_Gi=31;OK\x1b\\Z", kAbcZ},
     {"PM and SOS strings", "\x1b^note\x1b\\\x1bXtext\aZ", {C('Z')}},
     {"UTF-8 inside a string", "\x1b]2;\xc3\xa9t\xc3\xa9\x1b\\Z", {C('Z')}},
     {"string ended by the next sequence", "\x1b]0;cut\x1b[A", {X(72)}},
     {"long OSC clipboard reply", "\x1b]52;c;" + std::string(200, 'Q') + "\aZ", {C('Z')}},
     {"long string ended by the next sequence", "\x1bP" + std::string(100, 'x') + "\x1b[B", {X(80)}},
-    {"DECRPM private mode reply", "abc\x1b[?2026;2$yZ", {C('a'), C('b'), C('c'), C('Z')}},
+    {"DECRPM private mode reply", "abc\x1b[?2026;2$yZ", kAbcZ},
     {"DECRPM ANSI mode reply", "\x1b[4;2$yZ", {C('Z')}},
     {"rxvt Shift+Ins then y", "\x1b[2$y", {X(82), C('y')}},
     {"intermediate then parameter", "\x1b[1 2qZ", {C('Z')}},
     {"device attributes replies", "\x1b[?62;c\x1b[>1;4000;15c\x1b[?1uZ", {C('Z')}},
-    {"X10 mouse report", "abc\x1b[M !!Z", {C('a'), C('b'), C('c'), C('Z')}},
+    {"X10 mouse report", "abc\x1b[M !!Z", kAbcZ},
     {"X10 mouse report far right", "\x1b[M#\xff\xc3Z", {C('Z')}},
     {"X10 report of an Esc-like button byte", "\x1b[M\x1b[AZ", {C('Z')}},
     {"SGR mouse press and release", "\x1b[<0;10;5M\x1b[<0;10;5mZ", {C('Z')}},
