@@ -9,83 +9,85 @@ namespace notice {
 namespace {
 
 // Block letters cut out of a red plate: five rows of the glyphs that show
-// them (the blanks are the letter), above the plate's solid bottom row.
+// them (the blanks are the letter), above the plate's solid bottom row. The
+// first row is the plate's top edge: an upper half block over each blank of
+// the second row, so every letter begins half a row below that edge.
 struct Letter {
   std::array<std::string_view, 5> rows;
   constexpr int width() const { return static_cast<int>(rows[0].size() / 3); }
 };
 
 // clang-format off
-constexpr Letter kQ{{"▀▀▀▀▀",
-                     " ███ ",
-                     " ███ ",
-                     " █▀█ ",
-                     "▄▀▀▄▀"}};
-constexpr Letter kU{{"▀███▀",
-                     " ███ ",
-                     " ███ ",
-                     " ███ ",
-                     "▄▀▀▀▄"}};
-constexpr Letter kI{{"▀▀▀",
-                     "█ █",
-                     "█ █",
-                     "█ █",
-                     "▀ ▀"}};
-constexpr Letter kL{{"▀████",
-                     " ████",
-                     " ████",
-                     " ████",
-                     " ▀▀▀▀"}};
+constexpr Letter kQ{{"▀▀▀▀▀█",
+                     "     █",
+                     "  █  █",
+                     "  ▀  █",
+                     "▄   ▄ "}};
+constexpr Letter kU{{"▀▀█▀▀",
+                     "  █  ",
+                     "  █  ",
+                     "  █  ",
+                     "▄   ▄"}};
+constexpr Letter kI{{"▀▀",
+                     "  ",
+                     "  ",
+                     "  ",
+                     "  "}};
+constexpr Letter kL{{"▀▀██",
+                     "  ██",
+                     "  ██",
+                     "  ██",
+                     "    "}};
 constexpr Letter kO{{"▀▀▀▀▀",
-                     " ███ ",
-                     " ███ ",
-                     " ███ ",
-                     "▄▀▀▀▄"}};
-constexpr Letter kN{{"▀▀██▀",
-                     "  ██ ",
-                     " █ █ ",
-                     " █▄▀ ",
-                     " ██▄ "}};
+                     "     ",
+                     "  █  ",
+                     "  █  ",
+                     "▄   ▄"}};
+constexpr Letter kN{{"▀▀▀█▀▀",
+                     "   █  ",
+                     "  ▄▀  ",
+                     "  █   ",
+                     "  █   "}};
 constexpr Letter kA{{"▀▀▀▀▀",
-                     " ███ ",
-                     " ▀▀▀ ",
-                     " ███ ",
-                     " ███ "}};
-constexpr Letter kT{{"▀▀▀▀▀",
-                     "██ ██",
-                     "██ ██",
-                     "██ ██",
-                     "██ ██"}};
-constexpr Letter kY{{"▀███▀",
-                     " ███ ",
-                     "█▄▀▄█",
-                     "██ ██",
-                     "██ ██"}};
+                     "     ",
+                     "  █  ",
+                     "  ▄  ",
+                     "  █  "}};
+constexpr Letter kT{{"▀▀▀▀▀▀",
+                     "      ",
+                     "██  ██",
+                     "██  ██",
+                     "██  ██"}};
+constexpr Letter kY{{"▀▀██▀▀",
+                     "  ██  ",
+                     "▄    ▄",
+                     "██  ██",
+                     "██  ██"}};
 constexpr Letter kS{{"▀▀▀▀▀",
-                     " ████",
-                     "▄▀▀▀█",
-                     "████ ",
-                     "▀▀▀▀▄"}};
-constexpr Letter kF{{"▀▀▀▀▀",
-                     " ████",
-                     " ▀▀▀█",
-                     " ████",
-                     " ████"}};
-constexpr Letter kW{{"▀███▀",
-                     " ███ ",
-                     " █▀█ ",
-                     " █ █ ",
-                     "▄▀▄▀▄"}};
+                     "     ",
+                     "  ▀▀▀",
+                     "███  ",
+                     "     "}};
+constexpr Letter kF{{"▀▀▀▀",
+                     "    ",
+                     "  ▀▀",
+                     "  ██",
+                     "  ██"}};
+constexpr Letter kW{{"▀▀███▀▀",
+                     "  ███  ",
+                     "  █▄█  ",
+                     "  █ █  ",
+                     "▄     ▄"}};
 constexpr Letter kR{{"▀▀▀▀▀",
-                     " ███ ",
-                     " ▀▀▀▄",
-                     " █▄▀█",
-                     " ███ "}};
-constexpr Letter kE{{"▀▀▀▀▀",
-                     " ████",
-                     " ▀▀▀█",
-                     " ████",
-                     " ▀▀▀▀"}};
+                     "     ",
+                     "  █  ",
+                     "  ▄ █",
+                     "  █  "}};
+constexpr Letter kE{{"▀▀▀▀",
+                     "    ",
+                     "  ▀▀",
+                     "  ██",
+                     "    "}};
 // clang-format on
 
 constexpr int kLetterGap = 2;

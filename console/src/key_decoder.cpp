@@ -206,6 +206,9 @@ std::optional<Key> CsiKey(std::string_view params, char final) {
     case 'c':
     case 'd':
       return LetterKey(static_cast<char>(final - 'a' + 'A'), 2);  // rxvt: Shift+arrow
+    case 'R':  // F3 with modifiers on row 1; any other row is a cursor position report
+      if (at(0, 1) != 1) return std::nullopt;
+      return LetterKey(final, at(1, 1));
     default:
       return LetterKey(final, at(1, 1));
   }
@@ -221,8 +224,31 @@ std::optional<Key> Ss3Key(char c, int modifier) {
 struct Step {
   std::size_t consumed = 0;  // 0: incomplete, wait for more
   std::optional<Key> key;
-  bool overflow = false;  // a sequence too long to keep: skip the rest of it
+  bool overflow = false;  // a sequence or string too long to keep: skip the rest of it
 };
+
+// ESC then one of these begins a control string: DCS, SOS, OSC, PM, APC.
+bool StartsString(unsigned char second) {
+  return second == 'P' || second == 'X' || second == ']' || second == '^' || second == '_';
+}
+
+// Where a control string's body ends. BEL or ST (ESC \) ends it and belongs to
+// it; an ESC followed by anything else ends it and begins what follows. Not
+// found, `length` stops before an ESC that is the body's last byte.
+struct StringEnd {
+  std::size_t length = 0;
+  bool found = false;
+};
+StringEnd EndOfString(std::string_view body) {
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\a') return {i + 1, true};
+    if (body[i] == '\x1b') {
+      if (i + 1 == body.size()) return {i, false};
+      return body[i + 1] == '\\' ? StringEnd{i + 2, true} : StringEnd{i, true};
+    }
+  }
+  return {body.size(), false};
+}
 
 // Decodes one key at the front of `p` (not empty). With `settle`, nothing
 // more will come: an incomplete sequence is resolved as it stands.
@@ -264,18 +290,37 @@ Step DecodeOne(std::string_view p, bool settle) {
       if (f >= 'A' && f <= 'E') return {4, WithModifier(FunctionKey(f - 'A' + 1), 1)};
       return {4, std::nullopt};
     }
+    // Parameter and intermediate bytes, then the final byte. A '$' after a
+    // bare number is the final byte of rxvt's Shift form; anywhere else it is
+    // an intermediate, as in a mode report's "$y".
     std::size_t i = 2;
-    while (i < p.size() && i < kLongestSequence && byte(i) >= 0x30 && byte(i) <= 0x3F) ++i;
-    while (i < p.size() && i < kLongestSequence && byte(i) >= 0x20 && byte(i) <= 0x2F &&
-           byte(i) != '$') {
-      ++i;
+    bool intermediates = false, bare_number = true;
+    for (; i < p.size() && i < kLongestSequence; ++i) {
+      const unsigned char c = byte(i);
+      if ((c == '$' && bare_number) || c < 0x20 || c > 0x3F) break;
+      intermediates = intermediates || c < 0x30;
+      bare_number = bare_number && c >= '0' && c <= '9';
     }
     if (i >= kLongestSequence) return {i, std::nullopt, true};
     if (i >= p.size()) return settle ? Step{i, std::nullopt} : Step{};
     const unsigned char final = byte(i);
-    if (final < 0x40 && final != '$') return {i, std::nullopt};  // malformed: drop what came
-    if (final > 0x7E) return {i, std::nullopt};
+    if (final != '$' && (final < 0x40 || final > 0x7E)) {
+      return {i, std::nullopt};  // malformed: drop what came
+    }
+    if (i == 2 && final == 'M') {  // an X10 mouse report: button, column and row bytes follow
+      if (p.size() < 6) return settle ? Step{p.size(), std::nullopt} : Step{};
+      return {6, std::nullopt};
+    }
+    if (intermediates) return {i + 1, std::nullopt};  // no key has them: a terminal's reply
     return {i + 1, CsiKey(p.substr(2, i - 2), static_cast<char>(final))};
+  }
+
+  if (StartsString(second) && !(settle && p.size() == 2)) {  // alone, ESC P is Alt+P and so on
+    const StringEnd end = EndOfString(p.substr(2));
+    if (end.found) return {2 + end.length, std::nullopt};
+    if (settle) return {p.size(), std::nullopt};  // cut off: dropped
+    if (p.size() >= kLongestSequence) return {2, std::nullopt, true};
+    return {};
   }
 
   if (second == 'O') {
@@ -297,24 +342,43 @@ Step DecodeOne(std::string_view p, bool settle) {
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms, std::vector<Key>& out) {
   last_ms_ = now_ms;
-  if (skipping_) bytes = Skip(bytes);
+  if (skipping_ == Skipping::kStringEscape && !bytes.empty()) {
+    skipping_ = Skipping::kNone;
+    if (bytes[0] == '\\') {
+      bytes.remove_prefix(1);  // ST: the string ends
+    } else {
+      pending_.push_back('\x1b');  // the ESC ended the string and begins what follows
+    }
+  }
+  if (skipping_ != Skipping::kNone) bytes = Skip(bytes);
   pending_.append(bytes);
   std::size_t at = 0;
   while (at < pending_.size()) {
     Step step = DecodeOne(std::string_view(pending_).substr(at), false);
     if (step.consumed == 0) break;
     if (step.key) out.push_back(*step.key);
-    at += step.consumed;
-    if (step.overflow) {  // drop the rest of the over-long sequence as well
-      skipping_ = true;
+    if (step.overflow) {  // drop the rest of the over-long sequence or string as well
+      skipping_ = pending_[at + 1] == '[' ? Skipping::kSequence : Skipping::kString;
+      at += step.consumed;
       const std::string_view rest = std::string_view(pending_).substr(at);
       at += rest.size() - Skip(rest).size();
+    } else {
+      at += step.consumed;
     }
   }
   pending_.erase(0, at);
 }
 
 std::string_view KeyDecoder::Skip(std::string_view bytes) {
+  if (skipping_ == Skipping::kString) {
+    const StringEnd end = EndOfString(bytes);
+    if (end.found) {
+      skipping_ = Skipping::kNone;
+      return bytes.substr(end.length);
+    }
+    if (end.length < bytes.size()) skipping_ = Skipping::kStringEscape;  // the next byte tells
+    return {};
+  }
   std::size_t i = 0;
   while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x20 &&
          static_cast<unsigned char>(bytes[i]) <= 0x3F) {
@@ -323,14 +387,14 @@ std::string_view KeyDecoder::Skip(std::string_view bytes) {
   if (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b >= 0x40 && b <= 0x7E) ++i;  // the final byte ends the sequence
-    skipping_ = false;
+    skipping_ = Skipping::kNone;
   }
   return bytes.substr(i);
 }
 
 void KeyDecoder::Expire(std::int64_t now_ms, std::vector<Key>& out) {
   if (now_ms < last_ms_ + kEscapeTimeoutMs) return;
-  skipping_ = false;  // an over-long sequence that never ended ends here
+  skipping_ = Skipping::kNone;  // an over-long sequence or string that never ended ends here
   std::size_t at = 0;
   while (at < pending_.size()) {
     Step step = DecodeOne(std::string_view(pending_).substr(at), true);
@@ -341,7 +405,7 @@ void KeyDecoder::Expire(std::int64_t now_ms, std::vector<Key>& out) {
 }
 
 std::optional<std::int64_t> KeyDecoder::Deadline() const {
-  if (pending_.empty() && !skipping_) return std::nullopt;
+  if (pending_.empty() && skipping_ == Skipping::kNone) return std::nullopt;
   return last_ms_ + kEscapeTimeoutMs;
 }
 

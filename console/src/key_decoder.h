@@ -1,6 +1,7 @@
 // Bytes from the keyboard to keys. The decoder keeps incomplete UTF-8 and
 // escape sequences across reads; the caller supplies the time, so the lone
-// Esc timeout is decided on the caller's clock.
+// Esc timeout is decided on the caller's clock. Terminal replies, mouse
+// reports and control strings that arrive among the keys give no key.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +49,19 @@ class KeyDecoder {
   std::optional<std::int64_t> Deadline() const;
 
  private:
-  // Drops the rest of an over-long escape sequence, through its final byte.
+  // What the rest of an over-long sequence is dropped through.
+  enum class Skipping : std::uint8_t {
+    kNone,
+    kSequence,      // a CSI sequence: through its final byte
+    kString,        // a control string: through BEL or ST
+    kStringEscape,  // a control string up to an ESC: ST if a backslash follows
+  };
+
+  // Drops the rest of an over-long sequence or string; returns what follows it.
   std::string_view Skip(std::string_view bytes);
 
-  std::string pending_;
-  bool skipping_ = false;
+  std::string pending_;  // empty while skipping
+  Skipping skipping_ = Skipping::kNone;
   std::int64_t last_ms_ = 0;
 };
 

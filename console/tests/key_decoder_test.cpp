@@ -18,7 +18,9 @@ struct Row {
 };
 
 // Each row's bytes as terminals send them, and the keys they make. Rows end
-// in a complete key, so no timeout is involved.
+// in a complete key, so no timeout is involved. Some replies come as they
+// would during a line entry: after "abc", with a "Z" typed next.
+const Keys kAbcZ = {C('a'), C('b'), C('c'), C('Z')};
 // clang-format off
 const std::vector<Row> kRows = {
     {"printable ASCII", "aZ~ ", {C('a'), C('Z'), C('~'), C(' ')}},
@@ -64,6 +66,27 @@ const std::vector<Row> kRows = {
     {"unknown CSI consumed whole", "\x1b[?1;2c\x1b[99xz", {C('z')}},
     {"mouse report consumed whole", "\x1b[<0;10;5Mz", {C('z')}},
     {"Esc Esc then a key", "\x1b\x1b[A", {C(27), X(72)}},
+    {"OSC colour reply ended by ST", "abc\x1b]11;rgb:0000/0000/0000\x1b\\Z", kAbcZ},
+    {"OSC colour reply ended by BEL", "\x1b]11;rgb:ffff/ffff/ffff\aZ", {C('Z')}},
+    {"DCS setting reply", "abc\x1bP1$r0m\x1b\\Z", kAbcZ},
+    {"APC graphics reply", "abc\x1b_Gi=31;OK\x1b\\Z", kAbcZ},
+    {"PM and SOS strings", "\x1b^note\x1b\\\x1bXtext\aZ", {C('Z')}},
+    {"UTF-8 inside a string", "\x1b]2;\xc3\xa9t\xc3\xa9\x1b\\Z", {C('Z')}},
+    {"string ended by the next sequence", "\x1b]0;cut\x1b[A", {X(72)}},
+    {"long OSC clipboard reply", "\x1b]52;c;" + std::string(200, 'Q') + "\aZ", {C('Z')}},
+    {"long string ended by the next sequence", "\x1bP" + std::string(100, 'x') + "\x1b[B", {X(80)}},
+    {"DECRPM private mode reply", "abc\x1b[?2026;2$yZ", kAbcZ},
+    {"DECRPM ANSI mode reply", "\x1b[4;2$yZ", {C('Z')}},
+    {"rxvt Shift+Ins then y", "\x1b[2$y", {X(82), C('y')}},
+    {"intermediate then parameter", "\x1b[1 2qZ", {C('Z')}},
+    {"device attributes replies", "\x1b[?62;c\x1b[>1;4000;15c\x1b[?1uZ", {C('Z')}},
+    {"X10 mouse report", "abc\x1b[M !!Z", kAbcZ},
+    {"X10 mouse report far right", "\x1b[M#\xff\xc3Z", {C('Z')}},
+    {"X10 report of an Esc-like button byte", "\x1b[M\x1b[AZ", {C('Z')}},
+    {"SGR mouse press and release", "\x1b[<0;10;5M\x1b[<0;10;5mZ", {C('Z')}},
+    {"urxvt mouse report", "\x1b[32;10;5MZ", {C('Z')}},
+    {"cursor position report", "\x1b[12;40RZ", {C('Z')}},
+    {"F3 with modifiers on row 1", "\x1b[1;5R\x1b[1;2R", {X(96), X(86)}},
 };
 // clang-format on
 
@@ -125,6 +148,12 @@ TEST(KeyDecoder, IncompleteSequencesSettleAtTimeout) {
       {"Esc [ is Alt+[", "\x1b[", {X(26)}},
       {"cut CSI is dropped", "\x1b[1;5", {}},
       {"cut UTF-8 is no character", "\xe2\x94", {Key::Unmappable()}},
+      {"Esc P is Alt+P", "\x1bP", {X(25)}},
+      {"Esc ] is Alt+]", "\x1b]", {X(27)}},
+      {"Esc X is Alt+X", "\x1bX", {X(45)}},
+      {"cut control string is dropped", "\x1b]11;rgb:00", {}},
+      {"string cut after an ESC is dropped", "\x1bPabc\x1b", {}},
+      {"cut X10 mouse report is dropped", "\x1b[M !", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -158,6 +187,53 @@ TEST(KeyDecoder, OverlongEscapeSequenceIsDroppedWholeHoweverItArrives) {
   decoder.Expire(KeyDecoder::kEscapeTimeoutMs, keys);
   decoder.Feed("12", 100, keys);
   EXPECT_EQ(keys, (Keys{C('1'), C('2')}));
+}
+
+TEST(KeyDecoder, OverlongControlStringIsDroppedWholeHoweverItArrives) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Keys keys;
+  };
+  const std::string body(10000, 'x');
+  const Case cases[] = {
+      {"ended by ST", "\x1b]" + body + "\x1b\\z", {C('z')}},
+      {"ended by BEL", "\x1b_" + body + "\az", {C('z')}},
+      {"ended by the next key's sequence", "\x1bP" + body + "\x1b[Az", {X(72), C('z')}},
+      {"an ESC in the body ends it",
+       "\x1bX" + body +
+           "\x1b"
+           "z",
+       {X(44)}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {c.bytes.size(), std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+      SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(piece));
+      KeyDecoder decoder;
+      Keys keys;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        decoder.Feed(std::string_view(c.bytes).substr(at, piece), 0, keys);
+      }
+      EXPECT_EQ(keys, c.keys);
+      EXPECT_FALSE(decoder.Deadline().has_value());
+    }
+  }
+}
+
+TEST(KeyDecoder, ControlStringThatNeverEndsIsGivenUpAtTheTimeout) {
+  for (std::size_t length : {std::size_t{10}, std::size_t{1000}}) {
+    for (const char* tail : {"", "\x1b"}) {
+      SCOPED_TRACE(std::to_string(length) + (*tail ? " then ESC" : ""));
+      KeyDecoder decoder;
+      Keys keys;
+      decoder.Feed("\x1b]" + std::string(length, '1') + tail, 0, keys);
+      ASSERT_TRUE(decoder.Deadline().has_value());
+      decoder.Expire(KeyDecoder::kEscapeTimeoutMs, keys);
+      EXPECT_TRUE(keys.empty());
+      decoder.Feed("\\2", 100, keys);
+      EXPECT_EQ(keys, (Keys{C('\\'), C('2')})) << "typing goes on";
+    }
+  }
 }
 
 }  // namespace

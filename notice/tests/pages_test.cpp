@@ -190,6 +190,10 @@ TEST(BannerPage, PlatesFollowTheirConstructionRules) {
     for (int column = p.left; column <= p.right; ++column) {
       const std::uint8_t top = At(BannerPage, p.top, column).glyph;
       EXPECT_TRUE(top == 219 || top == 223) << "top row: full or upper half blocks, " << column;
+      if (top == 223) {
+        EXPECT_EQ(At(BannerPage, p.top + 1, column).glyph, 32)
+            << "an upper half block stands above a letter's opening, " << column;
+      }
       EXPECT_EQ(At(BannerPage, p.top + 5, column).glyph, 219) << "solid bottom row, " << column;
       for (int row = p.top + 1; row <= p.top + 4; ++row) {
         const std::uint8_t g = At(BannerPage, row, column).glyph;
