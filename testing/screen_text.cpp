@@ -24,6 +24,20 @@ std::string Text(const console::ScreenImage& image, int row, bool visible_only) 
   return out;
 }
 
+constexpr char kHex[] = "0123456789abcdef";
+
+// One cell's mark in each section of the attribute layers.
+char ForegroundMark(const console::Cell& cell, bool blank) {
+  return blank ? '.' : kHex[console::Foreground(cell.attr)];
+}
+char BackgroundMark(const console::Cell& cell, bool) {
+  const int background = console::Background(cell.attr);
+  return background == 0 ? '.' : kHex[background];
+}
+char BlinkMark(const console::Cell& cell, bool blank) {
+  return !blank && console::Blinks(cell.attr) ? '*' : '.';
+}
+
 }  // namespace
 
 std::string RowText(const console::ScreenImage& image, int row) { return Text(image, row, false); }
@@ -38,21 +52,25 @@ std::string ScreenText(const console::ScreenImage& image) {
   return out;
 }
 
-std::string ColourLayer(const console::ScreenImage& image) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+std::string AttributeLayers(const console::ScreenImage& image) {
+  struct Section {
+    const char* header;
+    char (*shows)(const console::Cell& cell, bool blank);
+  };
+  static constexpr Section kSections[] = {
+      {"foreground", ForegroundMark}, {"background", BackgroundMark}, {"blink", BlinkMark}};
   std::string out;
-  for (int row = 1; row <= console::kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const console::Cell& cell = image.At(row, column);
-      if (console::IsBlankGlyph(cell.glyph)) {
-        line += console::Background(cell.attr) == 0 ? '.' : '?';
-      } else {
-        line += kHex[console::Foreground(cell.attr)];
+  for (const Section& section : kSections) {
+    out += std::string(section.header) + "\n";
+    for (int row = 1; row <= console::kRows; ++row) {
+      std::string line;
+      for (int column = 1; column <= console::kColumns; ++column) {
+        const console::Cell& cell = image.At(row, column);
+        line += section.shows(cell, console::IsBlankGlyph(cell.glyph));
       }
+      while (!line.empty() && line.back() == '.') line.pop_back();
+      out += line + "\n";
     }
-    while (!line.empty() && line.back() == '.') line.pop_back();
-    out += line + "\n";
   }
   return out;
 }

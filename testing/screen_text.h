@@ -1,5 +1,5 @@
 // The screen image as text a test can read: each row's glyphs in UTF-8, and
-// a colour layer with one hex digit of foreground per visible cell.
+// layers with the foreground, background and blink of every cell.
 #pragma once
 
 #include <string>
@@ -14,8 +14,14 @@ std::string RowText(const console::ScreenImage& image, int row);
 std::string VisibleRowText(const console::ScreenImage& image, int row);
 // All 25 rows, each followed by a line feed.
 std::string ScreenText(const console::ScreenImage& image);
-// Per row: a hex digit of the foreground for each non-blank cell, '.' for a
-// blank on black, '?' for a blank on another background; trailing '.' removed.
-std::string ColourLayer(const console::ScreenImage& image);
+
+// Three sections, each a header line and then 25 rows of one character per
+// cell, trailing '.' removed from each row:
+//   "foreground": the hex digit (0-f) of a glyph cell's foreground, '.' for a
+//                 blank (glyph 0, 32 or 255), whose foreground cannot be seen;
+//   "background": the hex digit (0-7) of every cell's background, '.' for black;
+//   "blink":      '*' for a glyph cell that blinks, '.' otherwise. A blank is
+//                 always shown steady, so it is '.'.
+std::string AttributeLayers(const console::ScreenImage& image);
 
 }  // namespace testing_support

@@ -9,7 +9,6 @@
 namespace velmor {
 namespace {
 
-using testing_support::Fixture;
 using testing_support::Record;
 using testing_support::Recording;
 using testing_support::Snapshot;
@@ -213,8 +212,7 @@ TEST(Glide, VerdictScreensCellForCell) {
       con.PrintLine(c.verdict);
       con.PrintLine("Do you want to ask another question? ");
     });
-    EXPECT_EQ(testing_support::ScreenText(r.last), Fixture(std::string(c.fixture) + ".txt"));
-    EXPECT_EQ(testing_support::ColourLayer(r.last), Fixture(std::string(c.fixture) + ".colours"));
+    testing_support::ExpectFixture(r.last, c.fixture);
   }
 }
 

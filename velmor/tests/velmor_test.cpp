@@ -159,8 +159,8 @@ TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
   ASSERT_EQ(fresh.size(), 3u);
   for (const Snapshot* s : fresh) {
     EXPECT_EQ(testing_support::ScreenText(s->image), testing_support::ScreenText(fresh[0]->image));
-    EXPECT_EQ(testing_support::ColourLayer(s->image),
-              testing_support::ColourLayer(fresh[0]->image));
+    EXPECT_EQ(testing_support::AttributeLayers(s->image),
+              testing_support::AttributeLayers(fresh[0]->image));
   }
   // The typed question stays on row 2 through the glide and the verdict.
   int verdicts = 0;
