@@ -37,13 +37,14 @@ std::string Differences(const VtermScreen& term, const console::ScreenImage& ima
       const bool inside = row <= console::kRows && column <= console::kColumns;
       const console::Cell cell = inside ? image.At(row, column) : console::Cell{32, 0};
       const EmulatedCell shown = term.At(row, column);
-      bool ok = shown.background_rgb == kTextModePalette[console::Background(cell.attr)];
-      if (console::IsBlankGlyph(cell.glyph)) {
+      const bool blank = console::IsBlankGlyph(cell.glyph);
+      bool ok = shown.background_rgb == kTextModePalette[console::Background(cell.attr)] &&
+                shown.blink == (console::Blinks(cell.attr) && !blank);
+      if (blank) {
         ok = ok && (shown.character == 0 || shown.character == U' ' || shown.character == 0xA0);
       } else {
         ok = ok && shown.character == console::GlyphCodePoint(cell.glyph) &&
-             shown.foreground_rgb == kTextModePalette[console::Foreground(cell.attr)] &&
-             shown.blink == console::Blinks(cell.attr);
+             shown.foreground_rgb == kTextModePalette[console::Foreground(cell.attr)];
       }
       if (!ok) {
         ++found;
