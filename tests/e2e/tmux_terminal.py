@@ -63,7 +63,8 @@ class Pane:
         """The foreground, background and blink of every cell, in the
         fixtures' format: a header line and 25 rows per section, trailing '.'
         removed; '?' where a cell shows no text-mode colour (the terminal's
-        default colours, or a colour outside the palette)."""
+        default colours, or a colour outside the palette). A blank's
+        foreground cannot be seen ('.'); its blink is read as shown."""
         sections = {"foreground": [], "background": [], "blink": []}
         pen = _Pen()  # attributes carry over from one row to the next
         # -N keeps the trailing cells, so their background is seen too.
@@ -82,7 +83,7 @@ class Pane:
             for blank, fg, bg, blink in cells:
                 marks["foreground"] += "." if blank else _hex(fg)
                 marks["background"] += "." if bg == 0 else _hex(bg)
-                marks["blink"] += "*" if blink and not blank else "."
+                marks["blink"] += "*" if blink else "."  # a blank must show steady too
             for name, row in marks.items():
                 sections[name].append(row.rstrip("."))
         return "".join(name + "\n" + "".join(row + "\n" for row in rows)
