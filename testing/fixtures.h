@@ -33,22 +33,28 @@ inline bool WritingFixtures() {
   return write != nullptr && *write != '\0' && std::string(write) != "0";
 }
 
+// The screen `name` is `text` and `layers` (in the form of ScreenText and AttributeLayers).
+inline void ExpectFixtureFiles(const std::string& text, const std::string& layers,
+                               const std::string& name) {
+  SCOPED_TRACE("fixture " + name);
+  EXPECT_EQ(text, Fixture(name + ".txt"));
+  EXPECT_EQ(layers, Fixture(name + ".colours"));
+}
+
 // The image shows the screen `name`: its text, colours and blink. With
 // QUILLON_WRITE_FIXTURES set, the files are written from the image instead.
 inline void ExpectFixture(const console::ScreenImage& image, const std::string& name) {
-  SCOPED_TRACE("fixture " + name);
   const std::string text = ScreenText(image), layers = AttributeLayers(image);
-  if (WritingFixtures()) {
-    for (const auto& [suffix, content] : {std::pair{".txt", &text}, {".colours", &layers}}) {
-      const std::string path = std::string(FIXTURES_DIR) + "/" + name + suffix;
-      std::ofstream file(path, std::ios::binary);
-      file << *content;
-      ASSERT_TRUE(file.good()) << "could not write " << path;
-    }
+  if (!WritingFixtures()) {
+    ExpectFixtureFiles(text, layers, name);
     return;
   }
-  EXPECT_EQ(text, Fixture(name + ".txt"));
-  EXPECT_EQ(layers, Fixture(name + ".colours"));
+  for (const auto& [suffix, content] : {std::pair{".txt", &text}, {".colours", &layers}}) {
+    const std::string path = std::string(FIXTURES_DIR) + "/" + name + suffix;
+    std::ofstream file(path, std::ios::binary);
+    file << *content;
+    ASSERT_TRUE(file.good()) << "could not write " << path;
+  }
 }
 
 }  // namespace testing_support

@@ -24,19 +24,18 @@ std::string Text(const console::ScreenImage& image, int row, bool visible_only) 
   return out;
 }
 
-constexpr char kHex[] = "0123456789abcdef";
-
 // One cell's mark in each section of the attribute layers.
-char ForegroundMark(const console::Cell& cell, bool blank) {
-  return blank ? '.' : kHex[console::Foreground(cell.attr)];
+char ColourMark(int colour, int highest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  return colour >= 0 && colour <= highest ? kHex[colour] : '?';
 }
-char BackgroundMark(const console::Cell& cell, bool) {
-  const int background = console::Background(cell.attr);
-  return background == 0 ? '.' : kHex[background];
+char ForegroundMark(const ShownCell& cell) {
+  return cell.blank ? '.' : ColourMark(cell.foreground, 15);
 }
-char BlinkMark(const console::Cell& cell, bool blank) {
-  return !blank && console::Blinks(cell.attr) ? '*' : '.';
+char BackgroundMark(const ShownCell& cell) {
+  return cell.background == 0 ? '.' : ColourMark(cell.background, 7);
 }
+char BlinkMark(const ShownCell& cell) { return cell.blink ? '*' : '.'; }
 
 }  // namespace
 
@@ -52,10 +51,10 @@ std::string ScreenText(const console::ScreenImage& image) {
   return out;
 }
 
-std::string AttributeLayers(const console::ScreenImage& image) {
+std::string Layers(const std::function<ShownCell(int row, int column)>& cell_at) {
   struct Section {
     const char* header;
-    char (*shows)(const console::Cell& cell, bool blank);
+    char (*mark)(const ShownCell& cell);
   };
   static constexpr Section kSections[] = {
       {"foreground", ForegroundMark}, {"background", BackgroundMark}, {"blink", BlinkMark}};
@@ -65,14 +64,22 @@ std::string AttributeLayers(const console::ScreenImage& image) {
     for (int row = 1; row <= console::kRows; ++row) {
       std::string line;
       for (int column = 1; column <= console::kColumns; ++column) {
-        const console::Cell& cell = image.At(row, column);
-        line += section.shows(cell, console::IsBlankGlyph(cell.glyph));
+        line += section.mark(cell_at(row, column));
       }
       while (!line.empty() && line.back() == '.') line.pop_back();
       out += line + "\n";
     }
   }
   return out;
+}
+
+std::string AttributeLayers(const console::ScreenImage& image) {
+  return Layers([&image](int row, int column) {
+    const console::Cell& cell = image.At(row, column);
+    const bool blank = console::IsBlankGlyph(cell.glyph);
+    return ShownCell{blank, console::Foreground(cell.attr), console::Background(cell.attr),
+                     console::Blinks(cell.attr) && !blank};
+  });
 }
 
 }  // namespace testing_support

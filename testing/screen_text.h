@@ -2,6 +2,7 @@
 // layers with the foreground, background and blink of every cell.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "screen_image.h"
@@ -20,8 +21,20 @@ std::string ScreenText(const console::ScreenImage& image);
 //   "foreground": the hex digit (0-f) of a glyph cell's foreground, '.' for a
 //                 blank (glyph 0, 32 or 255), whose foreground cannot be seen;
 //   "background": the hex digit (0-7) of every cell's background, '.' for black;
-//   "blink":      '*' for a glyph cell that blinks, '.' otherwise. A blank is
-//                 always shown steady, so it is '.'.
+//   "blink":      '*' for a cell that blinks, '.' otherwise.
+// The image's blanks are sent steady, so an image's blank is '.' in "blink".
 std::string AttributeLayers(const console::ScreenImage& image);
+
+// What one cell of a screen shows. A colour is 0-15, or -1 where it is none
+// of the text-mode palette (a terminal's default colours); those show as '?'.
+struct ShownCell {
+  bool blank;
+  int foreground;
+  int background;
+  bool blink;
+};
+// The same sections for any screen, from what each of its cells shows
+// (rows and columns counted from 1).
+std::string Layers(const std::function<ShownCell(int row, int column)>& cell_at);
 
 }  // namespace testing_support

@@ -48,4 +48,10 @@ class VtermScreen {
 std::string Differences(const VtermScreen& term, const console::ScreenImage& image,
                         console::TerminalSize size, int limit = 5);
 
+// The emulator's top-left 80x25 cells in the form of the screen fixtures:
+// the text of each row (as ScreenText gives it) and the attribute layers
+// (as AttributeLayers), blanks' blink as shown.
+std::string ShownText(const VtermScreen& term);
+std::string ShownLayers(const VtermScreen& term);
+
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "recorded_run.h"
+#include "scripted_screens.h"
 #include "velmor.h"
 
 namespace velmor {
@@ -23,8 +24,7 @@ const std::string kQuestionText = Fixture("question.txt");
 
 TEST(Screens, TitleScreenCellForCell) {
   FakeDevice device;
-  device.Type("k", 100);
-  Recording r = Record(device, ShowTitle);
+  Recording r = RunTitle(device);
   ASSERT_EQ(r.updates.size(), 2u) << "drawn once, before the key";
   ExpectFixture(r.updates[0].image, "title");
   EXPECT_EQ(r.last.attr(), 0x0B);
@@ -41,16 +41,9 @@ TEST(Screens, EnterAloneOnTheTitleBeginsTheFirstTurn) {
   EXPECT_EQ(RowText(r.updates[1].image, 1), "ENTER YOUR QUESTION BELOW:");
 }
 
-Recording RunQuestion(FakeDevice& device) {
-  return Record(device, [](console::TextConsole& c) {
-    c.SetTextRows(1, 25);
-    AskQuestion(c);
-  });
-}
-
 TEST(Screens, QuestionScreenCellForCell) {
   FakeDevice device;
-  device.Type("Will it rain?\r", 100);
+  device.Type(kFixtureQuestion, 100);
   Recording r = RunQuestion(device);
   ASSERT_EQ(r.updates.size(), 3u) << "before the entry, with the finger box, at the end";
   EXPECT_EQ(r.updates[1].ms, 100) << "the finger box comes as soon as the entry ends";
