@@ -114,11 +114,18 @@ class Pane:
         """Row `row` (from 1) as captured with its escape sequences."""
         return self._tmux("capture-pane", "-p", "-e").split("\n")[row - 1]
 
-    def expect(self, fixtures, name):
-        """The pane shows the fixture `name`: its text, colours and blink."""
-        text, layers = self.text(), self.layers()
+    def expect(self, fixtures, name, settle=2.0):
+        """The pane shows the fixture `name`: its text, colours and blink.
+        The terminal may still be taking in the update that drew it, so the
+        screen has `settle` seconds to come to match."""
         want_text = read(os.path.join(fixtures, name + ".txt"))
         want_layers = read(os.path.join(fixtures, name + ".colours"))
+        end = time.monotonic() + settle
+        while True:
+            text, layers = self.text(), self.layers()
+            if (text, layers) == (want_text, want_layers) or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         assert text == want_text, "%s text differs:\n%s" % (name, text)
         assert layers == want_layers, "%s colours differ:\n%s" % (
             name, _difference(layers, want_layers))
