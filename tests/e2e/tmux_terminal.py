@@ -1,5 +1,6 @@
 """A program run in a real terminal (a tmux pane) and read back as a
-person sees it: the text of each row and the colour of each cell."""
+person sees it: the text of each row, the colours and blink of each cell,
+and the cursor."""
 
 import os
 import re
@@ -78,7 +79,8 @@ class Pane:
                     continue
                 cells.append((line[at] in _BLANKS, pen.fg, pen.bg, pen.blink))
                 at += 1
-            cells += [(True, None, None, False)] * (80 - len(cells))  # never written
+            # The 80 columns of the screen; cells never written have no colours.
+            cells = (cells + [(True, None, None, False)] * 80)[:80]
             marks = {name: "" for name in sections}
             for blank, fg, bg, blink in cells:
                 marks["foreground"] += "." if blank else _hex(fg)
@@ -109,10 +111,6 @@ class Pane:
     def screen(self):
         """The text and the attribute layers together, to compare two screens."""
         return self.text() + self.layers()
-
-    def escapes_of_row(self, row):
-        """Row `row` (from 1) as captured with its escape sequences."""
-        return self._tmux("capture-pane", "-p", "-e").split("\n")[row - 1]
 
     def expect(self, fixtures, name, settle=2.0):
         """The pane shows the fixture `name`: its text, colours and blink.
