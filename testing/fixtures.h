@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -54,6 +55,7 @@ inline void ExpectFixture(const console::ScreenImage& image, const std::string& 
     std::ofstream file(path, std::ios::binary);
     file << *content;
     ASSERT_TRUE(file.good()) << "could not write " << path;
+    std::cout << "wrote " << path << "\n";
   }
 }
 

@@ -109,8 +109,8 @@ class Pane:
             time.sleep(0.02)
 
     def screen(self):
-        """The text and the attribute layers together, to compare two screens."""
-        return self.text() + self.layers()
+        """The text and the attribute layers, to compare two screens."""
+        return self.text(), self.layers()
 
     def expect(self, fixtures, name, settle=2.0):
         """The pane shows the fixture `name`: its text, colours and blink.

@@ -21,20 +21,24 @@ def main():
         # A key typed during the glide waits, and answers the prompt the
         # moment it is printed: the next turn comes when the glide ends.
         vt.expect_timing(*vt.turn(pane, FIXTURES, during_glide="y"))
-        assert vt.fresh_question_screen(pane) == fresh, "after y:\n" + pane.screen()
+        assert vt.fresh_question_screen(pane) == fresh, "after y:\n%s%s" % pane.screen()
 
         vt.turn(pane, FIXTURES)
         pane.keys("Y")
-        assert vt.fresh_question_screen(pane) == fresh, "after Y:\n" + pane.screen()
+        assert vt.fresh_question_screen(pane) == fresh, "after Y:\n%s%s" % pane.screen()
 
         # Ctrl+\ is Break in the entry: the message, a key, status 0.
         pane.literal("ab")
         pane.keys("C-\\")
         pane.wait_for_text("Hit any key to return to system")
-        rows = pane.text().split("\n")
-        assert rows[:3] == ["ENTER YOUR QUESTION BELOW:", "ab*Break*",
-                            "Hit any key to return to system"], pane.text()
         pane.wait_for_cursor(shown=False)
+        # Both lines in the entry's light red, below the prompt, over the
+        # empty row 3; the boards stay.
+        text, layers = (screen.split("\n") for screen in fresh)
+        for row, line in ((2, "ab*Break*"), (3, "Hit any key to return to system")):
+            text[row - 1] = line
+            layers[row] = "".join("." if c == " " else "c" for c in line)
+        assert pane.screen() == ("\n".join(text), "\n".join(layers)), "%s%s" % pane.screen()
         time.sleep(1)  # keys come to the message only after its short pause
         pane.keys("x")
         status = pane.status()
