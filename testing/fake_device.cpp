@@ -53,10 +53,10 @@ console::TimeOfDay FakeDevice::LocalTime() {
 }
 
 Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
-                    const char* module) {
+                    const char* module, const console::RenderOptions& options) {
   Outcome outcome;
   outcome.status = console::RunOnDevice(
-      device, profile, module, console::RenderOptions{}, body,
+      device, profile, module, options, body,
       [&outcome](const console::TextConsole& c) { outcome.image = c.Image(); });
   return outcome;
 }

@@ -66,6 +66,6 @@ struct Outcome {
   console::ScreenImage image;
 };
 Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
-                    const char* module = "VELMOR");
+                    const char* module = "VELMOR", const console::RenderOptions& options = {});
 
 }  // namespace testing_support

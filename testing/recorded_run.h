@@ -23,7 +23,7 @@ struct Recording {
 
 inline Recording Record(FakeDevice& device, const std::function<void(console::TextConsole&)>& body,
                         console::Profile profile = console::Profile::kVelmor,
-                        const char* module = "VELMOR") {
+                        const char* module = "VELMOR", const console::RenderOptions& options = {}) {
   Recording recording;
   auto outcome = RunScripted(
       device, profile,
@@ -31,7 +31,7 @@ inline Recording Record(FakeDevice& device, const std::function<void(console::Te
         device.on_write = [&] { recording.updates.push_back({device.NowMs(), c.Image()}); };
         body(c);
       },
-      module);
+      module, options);
   device.on_write = nullptr;
   recording.status = outcome.status;
   recording.last = outcome.image;

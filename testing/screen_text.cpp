@@ -24,6 +24,19 @@ std::string Text(const console::ScreenImage& image, int row, bool visible_only) 
   return out;
 }
 
+// One cell's mark in each section of the attribute layers.
+char ColourMark(int colour, int highest) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  return colour >= 0 && colour <= highest ? kHex[colour] : '?';
+}
+char ForegroundMark(const ShownCell& cell) {
+  return cell.blank ? '.' : ColourMark(cell.foreground, 15);
+}
+char BackgroundMark(const ShownCell& cell) {
+  return cell.background == 0 ? '.' : ColourMark(cell.background, 7);
+}
+char BlinkMark(const ShownCell& cell) { return cell.blink ? '*' : '.'; }
+
 }  // namespace
 
 std::string RowText(const console::ScreenImage& image, int row) { return Text(image, row, false); }
@@ -38,23 +51,35 @@ std::string ScreenText(const console::ScreenImage& image) {
   return out;
 }
 
-std::string ColourLayer(const console::ScreenImage& image) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+std::string Layers(const std::function<ShownCell(int row, int column)>& cell_at) {
+  struct Section {
+    const char* header;
+    char (*mark)(const ShownCell& cell);
+  };
+  static constexpr Section kSections[] = {
+      {"foreground", ForegroundMark}, {"background", BackgroundMark}, {"blink", BlinkMark}};
   std::string out;
-  for (int row = 1; row <= console::kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const console::Cell& cell = image.At(row, column);
-      if (console::IsBlankGlyph(cell.glyph)) {
-        line += console::Background(cell.attr) == 0 ? '.' : '?';
-      } else {
-        line += kHex[console::Foreground(cell.attr)];
+  for (const Section& section : kSections) {
+    out += std::string(section.header) + "\n";
+    for (int row = 1; row <= console::kRows; ++row) {
+      std::string line;
+      for (int column = 1; column <= console::kColumns; ++column) {
+        line += section.mark(cell_at(row, column));
       }
+      while (!line.empty() && line.back() == '.') line.pop_back();
+      out += line + "\n";
     }
-    while (!line.empty() && line.back() == '.') line.pop_back();
-    out += line + "\n";
   }
   return out;
+}
+
+std::string AttributeLayers(const console::ScreenImage& image) {
+  return Layers([&image](int row, int column) {
+    const console::Cell& cell = image.At(row, column);
+    const bool blank = console::IsBlankGlyph(cell.glyph);
+    return ShownCell{blank, console::Foreground(cell.attr), console::Background(cell.attr),
+                     console::Blinks(cell.attr) && !blank};
+  });
 }
 
 }  // namespace testing_support

@@ -1,7 +1,8 @@
 // The screen image as text a test can read: each row's glyphs in UTF-8, and
-// a colour layer with one hex digit of foreground per visible cell.
+// layers with the foreground, background and blink of every cell.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "screen_image.h"
@@ -14,8 +15,26 @@ std::string RowText(const console::ScreenImage& image, int row);
 std::string VisibleRowText(const console::ScreenImage& image, int row);
 // All 25 rows, each followed by a line feed.
 std::string ScreenText(const console::ScreenImage& image);
-// Per row: a hex digit of the foreground for each non-blank cell, '.' for a
-// blank on black, '?' for a blank on another background; trailing '.' removed.
-std::string ColourLayer(const console::ScreenImage& image);
+
+// Three sections, each a header line and then 25 rows of one character per
+// cell, trailing '.' removed from each row:
+//   "foreground": the hex digit (0-f) of a glyph cell's foreground, '.' for a
+//                 blank (glyph 0, 32 or 255), whose foreground cannot be seen;
+//   "background": the hex digit (0-7) of every cell's background, '.' for black;
+//   "blink":      '*' for a cell that blinks, '.' otherwise.
+// The image's blanks are sent steady, so an image's blank is '.' in "blink".
+std::string AttributeLayers(const console::ScreenImage& image);
+
+// What one cell of a screen shows. A colour is 0-15, or -1 where it is none
+// of the text-mode palette (a terminal's default colours); those show as '?'.
+struct ShownCell {
+  bool blank;
+  int foreground;
+  int background;
+  bool blink;
+};
+// The same sections for any screen, from what each of its cells shows
+// (rows and columns counted from 1).
+std::string Layers(const std::function<ShownCell(int row, int column)>& cell_at);
 
 }  // namespace testing_support

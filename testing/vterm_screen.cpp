@@ -1,8 +1,11 @@
 #include "vterm_screen.h"
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "glyphs.h"
+#include "screen_text.h"
 
 extern "C" {
 #include <vterm.h>
@@ -26,7 +29,43 @@ constexpr std::uint32_t kTextModePalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
+// The text-mode colour of an RGB colour, -1 for none.
+int PaletteIndex(std::uint32_t rgb) {
+  const auto* found = std::find(std::begin(kTextModePalette), std::end(kTextModePalette), rgb);
+  return found == std::end(kTextModePalette) ? -1 : static_cast<int>(found - kTextModePalette);
+}
+
+bool IsBlankCharacter(char32_t c) { return c == 0 || c == U' ' || c == 0xA0; }
+
 }  // namespace
+
+std::string ShownText(const VtermScreen& term) {
+  std::string out;
+  for (int row = 1; row <= console::kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const char32_t c = term.At(row, column).character;
+      if (IsBlankCharacter(c)) {
+        line += ' ';
+        continue;
+      }
+      int glyph = 0;
+      while (glyph < 256 && console::GlyphCodePoint(static_cast<std::uint8_t>(glyph)) != c) ++glyph;
+      line += glyph < 256 ? console::GlyphBytes(static_cast<std::uint8_t>(glyph), false) : "?";
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string ShownLayers(const VtermScreen& term) {
+  return Layers([&term](int row, int column) {
+    const EmulatedCell cell = term.At(row, column);
+    return ShownCell{IsBlankCharacter(cell.character), PaletteIndex(cell.foreground_rgb),
+                     PaletteIndex(cell.background_rgb), cell.blink};
+  });
+}
 
 std::string Differences(const VtermScreen& term, const console::ScreenImage& image,
                         console::TerminalSize size, int limit) {
@@ -37,13 +76,14 @@ std::string Differences(const VtermScreen& term, const console::ScreenImage& ima
       const bool inside = row <= console::kRows && column <= console::kColumns;
       const console::Cell cell = inside ? image.At(row, column) : console::Cell{32, 0};
       const EmulatedCell shown = term.At(row, column);
-      bool ok = shown.background_rgb == kTextModePalette[console::Background(cell.attr)];
-      if (console::IsBlankGlyph(cell.glyph)) {
-        ok = ok && (shown.character == 0 || shown.character == U' ' || shown.character == 0xA0);
+      const bool blank = console::IsBlankGlyph(cell.glyph);
+      bool ok = shown.background_rgb == kTextModePalette[console::Background(cell.attr)] &&
+                shown.blink == (console::Blinks(cell.attr) && !blank);
+      if (blank) {
+        ok = ok && IsBlankCharacter(shown.character);
       } else {
         ok = ok && shown.character == console::GlyphCodePoint(cell.glyph) &&
-             shown.foreground_rgb == kTextModePalette[console::Foreground(cell.attr)] &&
-             shown.blink == console::Blinks(cell.attr);
+             shown.foreground_rgb == kTextModePalette[console::Foreground(cell.attr)];
       }
       if (!ok) {
         ++found;

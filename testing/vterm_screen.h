@@ -41,9 +41,17 @@ class VtermScreen {
 };
 
 // Where the emulator's screen differs from the image (black beyond it), up
-// to `limit` cells described; empty when it shows the image exactly. A blank
-// shows only its background, so only that is compared for blanks.
+// to `limit` cells described; empty when it shows the image exactly: the
+// glyph, foreground, background and blink of every cell. A blank's
+// foreground cannot be seen, so it is not compared, and a blank shows steady
+// whatever its blink bit says (some terminals show blink as a bright background).
 std::string Differences(const VtermScreen& term, const console::ScreenImage& image,
                         console::TerminalSize size, int limit = 5);
+
+// The emulator's top-left 80x25 cells in the form of the screen fixtures:
+// the text of each row (as ScreenText gives it) and the attribute layers
+// (as AttributeLayers), blanks' blink as shown.
+std::string ShownText(const VtermScreen& term);
+std::string ShownLayers(const VtermScreen& term);
 
 }  // namespace testing_support

@@ -9,7 +9,6 @@ namespace notice {
 namespace {
 
 using testing_support::FakeDevice;
-using testing_support::Fixture;
 using testing_support::RowText;
 
 // A page as the image shows it.
@@ -45,9 +44,7 @@ TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   EXPECT_TRUE(Shows(run.last, OrderPage)) << "page 3 stays after the end";
   for (int page = 1; page <= 3; ++page) {  // the files the end-to-end test compares against
     const auto& image = run.updates[static_cast<std::size_t>(page - 1)].image;
-    const std::string name = "page" + std::to_string(page);
-    EXPECT_EQ(testing_support::ScreenText(image), Fixture(name + ".txt")) << name;
-    EXPECT_EQ(testing_support::ColourLayer(image), Fixture(name + ".colours")) << name;
+    testing_support::ExpectFixture(image, "page" + std::to_string(page));
   }
   std::vector<std::int64_t> times;
   for (const auto& update : run.updates) {

@@ -1,57 +1,60 @@
 """notice's three pages in a real terminal, as a user sees them."""
 
-import os
 import sys
 
 import tmux_terminal as tt
 
 FIXTURES = sys.argv[2]
+PROMPT_END = (25, 55)  # the cursor stays after page 1's prompt on every page
 
 
-def expect_page_one(pane):
-    pane.wait_for_text("Press Any Key To Continue")
-    rows = pane.text().split("\n")
-    assert rows[24] == " " * 29 + "Press Any Key To Continue", rows[24]
-    with_prompt = tt.read(os.path.join(FIXTURES, "page1.txt")).split("\n")
-    assert rows[:24] == with_prompt[:24], "page 1 differs:\n" + pane.text()
+def expect_page(pane, number, waits_for):
+    pane.wait_for_text(waits_for)
+    pane.expect(FIXTURES, "page%d" % number)
+    pane.wait_for_cursor(*PROMPT_END)
 
 
 def main():
     tt.require_tmux()
-    for colorterm in ("", "truecolor"):
-        with tt.Pane(sys.argv[1], env={"COLORTERM": colorterm} if colorterm else None) as pane:
-            expect_page_one(pane)
-            pane.keys("x")
-            pane.wait_for_text("REFER TO OURSELVES AS")
-            pane.expect(FIXTURES, "page2")
-            assert "\x1b[5m" in pane.escapes_of_row(5), "QUILLON blinks"
-            pane.keys("x")
-            pane.wait_for_text("Press Any Key To End")
-            pane.expect(FIXTURES, "page3")
-            pane.keys("x")
-            assert pane.status() == 0
+    # Each colour mode through all three pages. In the 16 colours every key
+    # is Ctrl+C: in a real terminal it is an ordinary key that moves on one
+    # page, since the terminal's signal keys are off.
+    for colorterm, key in (("", "C-c"), ("truecolor", "x")):
+        env = {"COLORTERM": colorterm} if colorterm else None
+        with tt.Pane(sys.argv[1], env=env) as pane:
+            expect_page(pane, 1, "Press Any Key To Continue")
+            pane.keys(key)
+            expect_page(pane, 2, "REFER TO OURSELVES AS")
+            pane.keys(key)
+            expect_page(pane, 3, "Press Any Key To End")
+            pane.keys(key)
+            status = pane.status()
+            assert status == 0, "exit status %d with %s" % (status, key)
             assert pane.modes_kept(), "terminal modes differ after the run"
             pane.expect(FIXTURES, "page3")  # page 3 stays
+            pane.wait_for_cursor(*PROMPT_END)
 
     # A key without a character code counts twice: page 1 goes straight to page 3.
     with tt.Pane(sys.argv[1]) as pane:
-        expect_page_one(pane)
+        expect_page(pane, 1, "Press Any Key To Continue")
         pane.keys("Down")
-        pane.wait_for_text("Press Any Key To End")
-        pane.expect(FIXTURES, "page3")
+        expect_page(pane, 3, "Press Any Key To End")
         pane.keys("F5")
         assert pane.status() == 0
 
     # Ctrl+\ is Break: ^C, a scrolled screen, status 255.
     with tt.Pane(sys.argv[1]) as pane:
-        expect_page_one(pane)
+        expect_page(pane, 1, "Press Any Key To Continue")
         pane.keys("C-\\")
         status = pane.status()
         assert status == 255, "exit status %d" % status
         rows = pane.text().split("\n")
+        page = tt.read(FIXTURES + "/page1.txt").split("\n")
+        assert rows[:23] == page[1:24], "the page scrolled up one row:\n" + pane.text()
         assert rows[23] == " " * 29 + "Press Any Key To Continue^C", rows[23]
         assert rows[24] == "", rows[24]
         assert pane.modes_kept()
+        pane.wait_for_cursor(25, 1)
     print("passed")
 
 

@@ -1,5 +1,6 @@
 """A program run in a real terminal (a tmux pane) and read back as a
-person sees it: the text of each row and the colour of each cell."""
+person sees it: the text of each row, the colours and blink of each cell,
+and the cursor."""
 
 import os
 import re
@@ -59,39 +60,73 @@ class Pane:
         lines = self._tmux("capture-pane", "-p").split("\n")[:25]
         return "".join(line.rstrip(" ") + "\n" for line in lines)
 
-    def colours(self):
-        """Per row: the text-mode foreground (hex) of each visible cell, '.' for a
-        blank on black, '?' for a blank on another background."""
-        out = []
-        fg, bg = None, 0  # attributes carry over from one row to the next
-        for line in self._tmux("capture-pane", "-p", "-e").split("\n")[:25]:
-            row, at = "", 0
+    def layers(self):
+        """The foreground, background and blink of every cell, in the
+        fixtures' format: a header line and 25 rows per section, trailing '.'
+        removed; '?' where a cell shows no text-mode colour (the terminal's
+        default colours, or a colour outside the palette). A blank's
+        foreground cannot be seen ('.'); its blink is read as shown."""
+        sections = {"foreground": [], "background": [], "blink": []}
+        pen = _Pen()  # attributes carry over from one row to the next
+        # -N keeps the trailing cells, so their background is seen too.
+        for line in self._tmux("capture-pane", "-p", "-e", "-N").split("\n")[:25]:
+            cells, at = [], 0
             while at < len(line):
                 m = _SGR.match(line, at)
                 if m:
-                    fg, bg = _apply(m.group(1), fg, bg)
+                    pen.apply(m.group(1))
                     at = m.end()
                     continue
-                ch = line[at]
+                cells.append((line[at] in _BLANKS, pen.fg, pen.bg, pen.blink))
                 at += 1
-                if ch in " \u00a0":
-                    row += "." if bg == 0 else "?"
-                else:
-                    row += "%X" % fg if fg is not None else "?"
-            out.append(row.rstrip(".") + "\n")
-        return "".join(out)
+            # The 80 columns of the screen; cells never written have no colours.
+            cells = (cells + [(True, None, None, False)] * 80)[:80]
+            marks = {name: "" for name in sections}
+            for blank, fg, bg, blink in cells:
+                marks["foreground"] += "." if blank else _hex(fg)
+                marks["background"] += "." if bg == 0 else _hex(bg)
+                marks["blink"] += "*" if blink else "."  # a blank must show steady too
+            for name, row in marks.items():
+                sections[name].append(row.rstrip("."))
+        return "".join(name + "\n" + "".join(row + "\n" for row in rows)
+                       for name, rows in sections.items())
 
-    def escapes_of_row(self, row):
-        """Row `row` (from 1) as captured with its escape sequences."""
-        return self._tmux("capture-pane", "-p", "-e").split("\n")[row - 1]
+    def cursor(self):
+        """(row, column, shown) of the pane's cursor, counted from 1."""
+        y, x, shown = self._tmux("display-message", "-p",
+                                 "#{cursor_y} #{cursor_x} #{cursor_flag}").split()
+        return int(y) + 1, int(x) + 1, shown == "1"
 
-    def expect(self, fixtures, name):
-        """The pane shows the fixture `name`: its text and its colour layer."""
-        text, colours = self.text(), self.colours()
+    def wait_for_cursor(self, row=None, column=None, shown=True, timeout=5.0):
+        """Waits until the cursor is shown at (row, column), or is hidden."""
+        end = time.monotonic() + timeout
+        while True:
+            at = self.cursor()
+            if at[2] == shown and (not shown or at[:2] == (row, column)):
+                return
+            if time.monotonic() > end:
+                raise AssertionError("cursor at %s, wanted %s" % (at, (row, column, shown)))
+            time.sleep(0.02)
+
+    def screen(self):
+        """The text and the attribute layers, to compare two screens."""
+        return self.text(), self.layers()
+
+    def expect(self, fixtures, name, settle=2.0):
+        """The pane shows the fixture `name`: its text, colours and blink.
+        The terminal may still be taking in the update that drew it, so the
+        screen has `settle` seconds to come to match."""
         want_text = read(os.path.join(fixtures, name + ".txt"))
-        want_colours = read(os.path.join(fixtures, name + ".colours"))
+        want_layers = read(os.path.join(fixtures, name + ".colours"))
+        end = time.monotonic() + settle
+        while True:
+            text, layers = self.text(), self.layers()
+            if (text, layers) == (want_text, want_layers) or time.monotonic() > end:
+                break
+            time.sleep(0.05)
         assert text == want_text, "%s text differs:\n%s" % (name, text)
-        assert colours == want_colours, "%s colours differ:\n%s" % (name, colours)
+        assert layers == want_layers, "%s colours differ:\n%s" % (
+            name, _difference(layers, want_layers))
 
     def wait_for(self, predicate, timeout=10.0):
         end = time.monotonic() + timeout
@@ -130,42 +165,68 @@ class Pane:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def _apply(params, fg, bg):
-    values = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
-    i = 0
-    while i < len(values):
-        v = values[i]
-        if v == 0:
-            fg, bg = None, 0
-        elif 30 <= v <= 37:
-            fg = _text_mode(v - 30)
-        elif 90 <= v <= 97:
-            fg = _text_mode(v - 90 + 8)
-        elif 40 <= v <= 47:
-            bg = _text_mode(v - 40)
-        elif v in (38, 48) and i + 1 < len(values):
-            if values[i + 1] == 5:
-                colour = _from_256(values[i + 2])
-                i += 2
-            else:
-                colour = _PALETTE.index((values[i + 2] << 16) | (values[i + 3] << 8) | values[i + 4])
-                i += 4
-            if v == 38:
-                fg = colour
-            else:
-                bg = colour
-        elif v == 39:
-            fg = None
-        elif v == 49:
-            bg = None
-        i += 1
-    return fg, bg
+class _Pen:
+    """The SGR state as tmux writes it in a captured pane: None for the
+    terminal's default colours, else a text-mode colour number (-1 for an
+    RGB colour outside the palette)."""
+
+    def __init__(self):
+        self.fg, self.bg, self.blink = None, None, False
+
+    def apply(self, params):
+        values = [int(p) if p else 0 for p in re.split("[;:]", params)] if params else [0]
+        i = 0
+        while i < len(values):
+            v = values[i]
+            if v == 0:
+                self.__init__()
+            elif v in (5, 6):
+                self.blink = True
+            elif v == 25:
+                self.blink = False
+            elif 30 <= v <= 37:
+                self.fg = _text_mode(v - 30)
+            elif 90 <= v <= 97:
+                self.fg = _text_mode(v - 90 + 8)
+            elif 40 <= v <= 47:
+                self.bg = _text_mode(v - 40)
+            elif 100 <= v <= 107:
+                self.bg = _text_mode(v - 100 + 8)
+            elif v == 39:
+                self.fg = None
+            elif v == 49:
+                self.bg = None
+            elif v in (38, 48) and i + 1 < len(values):
+                if values[i + 1] == 5:
+                    colour = _text_mode(values[i + 2]) if values[i + 2] < 16 else -1
+                    i += 2
+                else:
+                    rgb = (values[i + 2] << 16) | (values[i + 3] << 8) | values[i + 4]
+                    colour = _PALETTE.index(rgb) if rgb in _PALETTE else -1
+                    i += 4
+                if v == 38:
+                    self.fg = colour
+                else:
+                    self.bg = colour
+            i += 1
 
 
-def _from_256(n):
-    if n < 16:
-        return _text_mode(n)
-    raise AssertionError("colour %d is outside the 16 colours" % n)
+_BLANKS = " \u00a0"
+
+
+def _hex(colour):
+    return "%x" % colour if colour is not None and 0 <= colour < 16 else "?"
+
+
+def _difference(shown, wanted):
+    """The rows of two layer texts that differ, each shown and wanted."""
+    out, section = [], "?"
+    for i, (a, b) in enumerate(zip(shown.split("\n"), wanted.split("\n"))):
+        if i % 26 == 0:
+            section = b
+        elif a != b:
+            out.append("%s row %d\n  shown:  %s\n  wanted: %s" % (section, i % 26, a, b))
+    return "\n".join(out) or shown
 
 
 def read(path):

@@ -1,45 +1,39 @@
-"""A whole velmor turn in a real terminal, from the title to the farewell."""
+"""A whole velmor turn in a real terminal in 24-bit colour, from the title
+to the farewell."""
 
 import sys
 
 import tmux_terminal as tt
+import velmor_turns as vt
 
 FIXTURES = sys.argv[2]
+FAREWELL = ("THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO",
+            "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!")
+
+
+def farewell_layers():
+    """Light cyan text on rows 1 and 2 of a black screen, nothing blinking."""
+    foreground = ["".join("." if c == " " else "b" for c in line) for line in FAREWELL]
+    foreground += [""] * 23
+    return "".join(name + "\n" + "".join(row + "\n" for row in rows)
+                   for name, rows in (("foreground", foreground), ("background", [""] * 25),
+                                      ("blink", [""] * 25)))
 
 
 def main():
     tt.require_tmux()
-    with tt.Pane(sys.argv[1]) as pane:
-        pane.wait_for_text("PRESS ANY KEY TO BEGIN")
-        pane.expect(FIXTURES, "title")
+    with tt.Pane(sys.argv[1], env={"COLORTERM": "truecolor"}) as pane:
+        vt.title(pane, FIXTURES)
         pane.keys("x")
-        pane.wait_for_text("ENTER YOUR QUESTION BELOW:")
-        pane.literal("Will it rain?")
-        pane.keys("Enter")
-        shown = pane.wait_for_text("PLACE FINGERS")
-        pane.expect(FIXTURES, "question")
-        gliding = pane.wait_for(lambda t: "PLACE FINGERS" not in t, timeout=10)
-        verdict_at = pane.wait_for_text("THE ANSWER IS", timeout=20)
-        finger_box, glide = gliding - shown, verdict_at - gliding
-        print("finger box %.2f s, glide %.2f s" % (finger_box, glide))
-        assert 4.8 <= finger_box <= 5.8, "finger box stood %.2f s" % finger_box
-        assert 11.5 <= glide <= 13.0, "glide took %.2f s" % glide
-        pane.wait_for_text("Do you want to ask another question?")
-        pane.expect(FIXTURES, "verdict_yes" if "YES!!!" in pane.text() else "verdict_no")
+        vt.fresh_question_screen(pane)
+        vt.expect_timing(*vt.turn(pane, FIXTURES))
         pane.keys("n")
         status = pane.status()
-        text = pane.text()
-        assert text.startswith(
-            "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO\n"
-            "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!\n"), text
-        farewell = text.split("\n")[:2]
-        colours = pane.colours().split("\n")
-        for row, line in enumerate(farewell):
-            want = "".join("." if c == " " else "B" for c in line)
-            assert colours[row] == want, "farewell colours: " + colours[row]
-        assert all(line == "" for line in colours[2:]), "the rest is black"
+        assert pane.text() == "".join(line + "\n" for line in FAREWELL) + "\n" * 23, pane.text()
+        assert pane.layers() == farewell_layers(), "farewell colours:\n" + pane.layers()
         assert status == 0, "exit status %d" % status
         assert pane.modes_kept(), "terminal modes differ after the run"
+        pane.wait_for_cursor(3, 1)  # shown at the end, after the farewell's line end
         print("passed")
 
 

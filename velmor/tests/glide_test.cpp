@@ -4,12 +4,12 @@
 
 #include "fixtures.h"
 #include "recorded_run.h"
+#include "scripted_screens.h"
 #include "velmor.h"
 
 namespace velmor {
 namespace {
 
-using testing_support::Fixture;
 using testing_support::Record;
 using testing_support::Recording;
 using testing_support::Snapshot;
@@ -193,28 +193,11 @@ TEST(Glide, FinalScreens) {
 }
 
 TEST(Glide, VerdictScreensCellForCell) {
-  struct Case {
-    const char* label;
-    void (*glide)(console::TextConsole&);
-    const char* verdict;
-    const char* fixture;
-  };
-  const Case cases[] = {{"YES", GlideToYes, "THE ANSWER IS YES!!!", "verdict_yes"},
-                        {"NO", GlideToNo, "THE ANSWER IS NO!!!", "verdict_no"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "YES" : "NO");
     FakeDevice device;
-    device.Type("Will it rain?\r");
-    Recording r = Record(device, [&](console::TextConsole& con) {
-      con.SetTextRows(1, 25);
-      AskQuestion(con);
-      c.glide(con);
-      con.MoveCursor(20, 1);
-      con.PrintLine(c.verdict);
-      con.PrintLine("Do you want to ask another question? ");
-    });
-    EXPECT_EQ(testing_support::ScreenText(r.last), Fixture(std::string(c.fixture) + ".txt"));
-    EXPECT_EQ(testing_support::ColourLayer(r.last), Fixture(std::string(c.fixture) + ".colours"));
+    testing_support::ExpectFixture(RunVerdict(device, yes).last,
+                                   yes ? "verdict_yes" : "verdict_no");
   }
 }
 

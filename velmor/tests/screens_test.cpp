@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "recorded_run.h"
+#include "scripted_screens.h"
 #include "velmor.h"
 
 namespace velmor {
@@ -12,25 +13,20 @@ using testing_support::Record;
 using testing_support::Recording;
 using testing_support::Snapshot;
 
-using testing_support::ColourLayer;
+using testing_support::ExpectFixture;
 using testing_support::FakeDevice;
 using testing_support::RowText;
 using testing_support::ScreenText;
 
-// Fixtures read like the screen: the text of each row, then a layer with the
-// foreground colour (hex) of each visible cell.
-const std::string kTitleText = Fixture("title.txt");
-const std::string kTitleColours = Fixture("title.colours");
+// Fixtures read like the screen: the text of each row, then layers with the
+// foreground, background and blink of each cell.
 const std::string kQuestionText = Fixture("question.txt");
-const std::string kQuestionColours = Fixture("question.colours");
 
 TEST(Screens, TitleScreenCellForCell) {
   FakeDevice device;
-  device.Type("k", 100);
-  Recording r = Record(device, ShowTitle);
+  Recording r = RunTitle(device);
   ASSERT_EQ(r.updates.size(), 2u) << "drawn once, before the key";
-  EXPECT_EQ(ScreenText(r.updates[0].image), kTitleText);
-  EXPECT_EQ(ColourLayer(r.updates[0].image), kTitleColours);
+  ExpectFixture(r.updates[0].image, "title");
   EXPECT_EQ(r.last.attr(), 0x0B);
   EXPECT_EQ(r.last.first_text_row(), 1);
   EXPECT_EQ(r.last.last_text_row(), 25);
@@ -45,21 +41,13 @@ TEST(Screens, EnterAloneOnTheTitleBeginsTheFirstTurn) {
   EXPECT_EQ(RowText(r.updates[1].image, 1), "ENTER YOUR QUESTION BELOW:");
 }
 
-Recording RunQuestion(FakeDevice& device) {
-  return Record(device, [](console::TextConsole& c) {
-    c.SetTextRows(1, 25);
-    AskQuestion(c);
-  });
-}
-
 TEST(Screens, QuestionScreenCellForCell) {
   FakeDevice device;
-  device.Type("Will it rain?\r", 100);
+  device.Type(kFixtureQuestion, 100);
   Recording r = RunQuestion(device);
   ASSERT_EQ(r.updates.size(), 3u) << "before the entry, with the finger box, at the end";
   EXPECT_EQ(r.updates[1].ms, 100) << "the finger box comes as soon as the entry ends";
-  EXPECT_EQ(ScreenText(r.updates[1].image), kQuestionText);
-  EXPECT_EQ(ColourLayer(r.updates[1].image), kQuestionColours);
+  ExpectFixture(r.updates[1].image, "question");
   EXPECT_EQ(device.NowMs(), 100 + 5010) << "the finger box stands five seconds";
   EXPECT_EQ(r.last.attr(), 0x0B);
   EXPECT_TRUE(r.updates[0].image.cursor_visible()) << "the cursor shows during the entry";

@@ -66,6 +66,36 @@ TEST(Velmor, SeveralTurnsShowBothAnswersThenTheFarewell) {
   ExpectFarewell(r);
 }
 
+// The random source is seeded from the clock reading at start: the same
+// reading gives the same answers, readings a hundredth or hours apart give
+// other answers.
+TEST(Velmor, AnswersFollowTheClockReadingAtStart) {
+  auto answers = [](console::TimeOfDay start) {
+    FakeDevice device(start);
+    std::vector<std::string> replies(11, "y");
+    replies.push_back("n");
+    ScriptTurns(device, replies);
+    return Verdicts(Record(device, VelmorMain));
+  };
+  struct Reading {
+    const char* label;
+    console::TimeOfDay start;
+  };
+  const Reading readings[] = {{"09:00:00.00", {9, 0, 0, 0}},
+                              {"09:00:00.01", {9, 0, 0, 1}},
+                              {"13:30:00.00", {13, 30, 0, 0}},
+                              {"23:59:59.99", {23, 59, 59, 99}}};
+  std::vector<std::vector<std::string>> seen;
+  for (const Reading& reading : readings) {
+    SCOPED_TRACE(reading.label);
+    const std::vector<std::string> first = answers(reading.start);
+    ASSERT_EQ(first.size(), 12u);
+    EXPECT_EQ(answers(reading.start), first) << "the same reading, the same answers";
+    for (const auto& other : seen) EXPECT_NE(first, other) << "another reading, other answers";
+    seen.push_back(first);
+  }
+}
+
 TEST(Velmor, VerdictMatchesTheBoardTheBoxGlidedTo) {
   FakeDevice device({8, 15, 0, 0});
   ScriptTurns(device, {"y", "y", "y", "y", "y", "y", "y", "n"});
@@ -159,8 +189,8 @@ TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
   ASSERT_EQ(fresh.size(), 3u);
   for (const Snapshot* s : fresh) {
     EXPECT_EQ(testing_support::ScreenText(s->image), testing_support::ScreenText(fresh[0]->image));
-    EXPECT_EQ(testing_support::ColourLayer(s->image),
-              testing_support::ColourLayer(fresh[0]->image));
+    EXPECT_EQ(testing_support::AttributeLayers(s->image),
+              testing_support::AttributeLayers(fresh[0]->image));
   }
   // The typed question stays on row 2 through the glide and the verdict.
   int verdicts = 0;

@@ -1,0 +1,24 @@
+// What a real terminal emulator (libvterm) shows of a scripted run, against
+// the screen fixtures.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "fake_device.h"
+#include "fixtures.h"
+#include "vterm_screen.h"
+
+namespace testing_support {
+
+// After the first `writes` writes of the run, an 80x25 terminal shows the
+// screen `name`: every cell's glyph, colours and blink, blanks included.
+inline void ExpectTerminalShows(const FakeDevice& device, std::size_t writes,
+                                const std::string& name) {
+  ASSERT_LE(writes, device.writes.size()) << name;
+  VtermScreen term(25, 80);
+  for (std::size_t i = 0; i < writes; ++i) term.Feed(device.writes[i]);
+  ExpectFixtureFiles(ShownText(term), ShownLayers(term), name);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,54 @@
+"""Steps of a velmor run in a tmux pane that several tests share."""
+
+import time
+
+QUESTION = "Will it rain?"  # the question of the question and verdict fixtures
+PROMPT = "Do you want to ask another question?"
+
+
+def title(pane, fixtures):
+    """The title screen waits for its key with the cursor hidden."""
+    pane.wait_for_text("PRESS ANY KEY TO BEGIN")
+    pane.expect(fixtures, "title")
+    pane.wait_for_cursor(shown=False)
+
+
+def fresh_question_screen(pane):
+    """The question screen waiting for its entry, the cursor shown at row 2,
+    column 1; returns the screen (text and attributes)."""
+    pane.wait_for(lambda t: t.startswith("ENTER YOUR QUESTION BELOW:\n\n") and
+                  "PLACE FINGERS" not in t)
+    pane.wait_for_cursor(2, 1)
+    return pane.screen()
+
+
+def turn(pane, fixtures, during_glide=None):
+    """Types the question on a fresh question screen and follows the turn:
+    the entry, the finger box, the glide (where `during_glide` is sent), the
+    verdict. Returns the times the finger box stood and the glide took, and
+    whether the verdict was seen (a key typed ahead answers it at once)."""
+    pane.literal(QUESTION)
+    pane.wait_for_text(QUESTION)
+    pane.wait_for_cursor(2, len(QUESTION) + 1)
+    pane.keys("Enter")
+    shown = pane.wait_for_text("PLACE FINGERS")
+    pane.expect(fixtures, "question")
+    pane.wait_for_cursor(shown=False)
+    gliding = pane.wait_for(lambda t: "PLACE FINGERS" not in t, timeout=10)
+    pane.wait_for_cursor(shown=False)
+    if during_glide is not None:
+        time.sleep(1)
+        pane.keys(during_glide)
+        ended = pane.wait_for(lambda t: QUESTION not in t, timeout=20)
+        return shown, gliding, ended
+    ended = pane.wait_for_text(PROMPT, timeout=20)
+    pane.expect(fixtures, "verdict_yes" if "YES!!!" in pane.text() else "verdict_no")
+    pane.wait_for_cursor(shown=False)
+    return shown, gliding, ended
+
+
+def expect_timing(shown, gliding, ended):
+    finger_box, glide = gliding - shown, ended - gliding
+    print("finger box %.2f s, glide %.2f s" % (finger_box, glide))
+    assert 4.8 <= finger_box <= 5.8, "finger box stood %.2f s" % finger_box
+    assert 11.5 <= glide <= 13.0, "glide took %.2f s" % glide
