@@ -15,67 +15,46 @@ VELMOR, NOTICE = sys.argv[1], sys.argv[2]
 VELMOR_FIXTURES, NOTICE_FIXTURES = sys.argv[3], sys.argv[4]
 
 
-def fixture_rows(fixtures, name):
-    return tt.read(os.path.join(fixtures, name + ".txt")).split("\n")[:25]
-
-
-def expect_view(pane, fixtures, name, top, replace=None):
-    """The 24 rows of the pane are the fixture's rows from `top` on."""
-    want = fixture_rows(fixtures, name)
-    for row, text in (replace or {}).items():
-        want[row - 1] = text
-    shown = pane.text().split("\n")[:24]
-    assert shown == want[top - 1 : top + 23], "%s, rows %d-%d, differ:\n%s" % (
-        name, top, top + 23, pane.text())
-
-
-def cursor(pane):
-    """(row, column, visible) of the pane's cursor, counted from 1."""
-    y, x, shown = pane._tmux("display-message", "-p", "#{cursor_y} #{cursor_x} #{cursor_flag}").split()
-    return int(y) + 1, int(x) + 1, shown == "1"
-
-
 def velmor_at_80x24():
     with tt.Pane(VELMOR, rows=24) as pane:
         pane.wait_for_text("PRESS ANY KEY TO BEGIN")
-        expect_view(pane, VELMOR_FIXTURES, "title", 1)
-        assert not cursor(pane)[2], "the cursor is hidden at the title"
+        pane.expect(VELMOR_FIXTURES, "title")
+        assert not pane.cursor()[2], "the cursor is hidden at the title"
         pane.keys("x")
         pane.wait_for_text("ENTER YOUR QUESTION BELOW:")
         pane.literal("Will it rain?")
         pane.keys("Enter")
         pane.wait_for_text("PLACE FINGERS")
-        expect_view(pane, VELMOR_FIXTURES, "question", 1)
+        pane.expect(VELMOR_FIXTURES, "question")
         pane.wait_for_text("Do you want to ask another question?", timeout=25)
         verdict = "verdict_yes" if "YES!!!" in pane.text() else "verdict_no"
-        expect_view(pane, VELMOR_FIXTURES, verdict, 1)
+        pane.expect(VELMOR_FIXTURES, verdict)
         pane.keys("n")
         assert pane.status() == 0
         assert pane.text().startswith(
             "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO\n"
             "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!\n"), pane.text()
-        assert cursor(pane) == (3, 1, True), "the cursor ends below the farewell"
+        assert pane.cursor() == (3, 1, True), "the cursor ends below the farewell"
         assert pane.modes_kept()
     print("ok: velmor at 80x24")
 
 
 def notice_at_80x24():
-    prompt = " " * 29 + "Press Any Key To Continue"
     with tt.Pane(NOTICE, rows=24) as pane:
         pane.wait_for_text("Press Any Key To Continue")
-        expect_view(pane, NOTICE_FIXTURES, "page1", 2, replace={25: prompt})
-        assert cursor(pane) == (24, 55, True), "prompt and cursor on the last row"
+        pane.expect(NOTICE_FIXTURES, "page1", top=2)
+        assert pane.cursor() == (24, 55, True), "prompt and cursor on the last row"
         pane.keys("x")
         pane.wait_for_text("REFER TO OURSELVES AS")
-        expect_view(pane, NOTICE_FIXTURES, "page2", 2)
-        assert cursor(pane) == (24, 55, True)
+        pane.expect(NOTICE_FIXTURES, "page2", top=2)
+        assert pane.cursor() == (24, 55, True)
         pane.keys("x")
         pane.wait_for_text("Press Any Key To End")
-        expect_view(pane, NOTICE_FIXTURES, "page3", 2)
-        assert cursor(pane) == (24, 55, True)
+        pane.expect(NOTICE_FIXTURES, "page3", top=2)
+        assert pane.cursor() == (24, 55, True)
         pane.keys("x")
         assert pane.status() == 0
-        expect_view(pane, NOTICE_FIXTURES, "page3", 2)
+        pane.expect(NOTICE_FIXTURES, "page3", top=2)
         assert pane.modes_kept()
     print("ok: notice at 80x24")
 
@@ -94,10 +73,9 @@ def keys_under_the_size_notice():
             bells = f.read().count(b"\a")
         assert bells >= 1, "the keys rang the bell"
         assert "It is 60x20 now." in pane.text()
-        pane._tmux("resize-window", "-x", "80", "-y", "25")
+        pane.resize(80, 25)
         pane.wait_for_text("PRESS ANY KEY TO BEGIN")
-        assert pane.text() == tt.read(os.path.join(VELMOR_FIXTURES, "title.txt")), (
-            "the title, unchanged by the keys typed under the notice:\n" + pane.text())
+        pane.expect(VELMOR_FIXTURES, "title")  # unchanged by the keys typed under the notice
         pane.keys("x")
         pane.wait_for_text("ENTER YOUR QUESTION BELOW:")
         pane.keys("C-\\")  # Break at the question

@@ -32,6 +32,7 @@ class Pane:
     """One program in its own tmux server, 80x25 unless told otherwise."""
 
     def __init__(self, program, env=None, columns=80, rows=25):
+        self.rows = min(rows, 25)  # rows of the screen the pane can show
         self.dir = tempfile.mkdtemp(prefix="e2e-")
         self.socket = os.path.join(self.dir, "tmux")
         wrapper = os.path.join(self.dir, "run.sh")
@@ -50,6 +51,10 @@ class Pane:
         return subprocess.run(["tmux", "-u", "-S", self.socket, *args], check=True, env=env,
                               stdout=subprocess.PIPE, text=True).stdout
 
+    def resize(self, columns, rows):
+        self._tmux("resize-window", "-x", str(columns), "-y", str(rows))
+        self.rows = min(rows, 25)
+
     def keys(self, *keys):
         self._tmux("send-keys", *keys)
 
@@ -57,7 +62,7 @@ class Pane:
         self._tmux("send-keys", "-l", text)
 
     def text(self):
-        lines = self._tmux("capture-pane", "-p").split("\n")[:25]
+        lines = self._tmux("capture-pane", "-p").split("\n")[:self.rows]
         return "".join(line.rstrip(" ") + "\n" for line in lines)
 
     def layers(self):
@@ -69,7 +74,7 @@ class Pane:
         sections = {"foreground": [], "background": [], "blink": []}
         pen = _Pen()  # attributes carry over from one row to the next
         # -N keeps the trailing cells, so their background is seen too.
-        for line in self._tmux("capture-pane", "-p", "-e", "-N").split("\n")[:25]:
+        for line in self._tmux("capture-pane", "-p", "-e", "-N").split("\n")[:self.rows]:
             cells, at = [], 0
             while at < len(line):
                 m = _SGR.match(line, at)
@@ -112,12 +117,13 @@ class Pane:
         """The text and the attribute layers, to compare two screens."""
         return self.text(), self.layers()
 
-    def expect(self, fixtures, name, settle=2.0):
-        """The pane shows the fixture `name`: its text, colours and blink.
+    def expect(self, fixtures, name, settle=2.0, top=1):
+        """The pane shows the fixture `name`: its text, colours and blink,
+        from screen row `top` on (a pane of 24 rows shows rows 1-24 or 2-25).
         The terminal may still be taking in the update that drew it, so the
         screen has `settle` seconds to come to match."""
-        want_text = read(os.path.join(fixtures, name + ".txt"))
-        want_layers = read(os.path.join(fixtures, name + ".colours"))
+        want_text = _view(read(os.path.join(fixtures, name + ".txt")), top, self.rows)
+        want_layers = _view(read(os.path.join(fixtures, name + ".colours")), top, self.rows)
         end = time.monotonic() + settle
         while True:
             text, layers = self.text(), self.layers()
@@ -218,14 +224,31 @@ def _hex(colour):
     return "%x" % colour if colour is not None and 0 <= colour < 16 else "?"
 
 
+_SECTIONS = ("foreground", "background", "blink")
+
+
+def _view(fixture, top, rows):
+    """The rows `top` to `top + rows - 1` of a fixture's text, or of each
+    section of its layers."""
+    lines = fixture.split("\n")
+    if lines[0] not in _SECTIONS:
+        return "".join(line + "\n" for line in lines[top - 1:top - 1 + rows])
+    out = ""
+    for at in range(0, 26 * len(_SECTIONS), 26):
+        out += lines[at] + "\n" + "".join(line + "\n" for line in lines[at + top:at + top + rows])
+    return out
+
+
 def _difference(shown, wanted):
     """The rows of two layer texts that differ, each shown and wanted."""
-    out, section = [], "?"
-    for i, (a, b) in enumerate(zip(shown.split("\n"), wanted.split("\n"))):
-        if i % 26 == 0:
-            section = b
-        elif a != b:
-            out.append("%s row %d\n  shown:  %s\n  wanted: %s" % (section, i % 26, a, b))
+    out, section, row = [], "?", 0
+    for a, b in zip(shown.split("\n"), wanted.split("\n")):
+        if b in _SECTIONS:
+            section, row = b, 0
+            continue
+        row += 1
+        if a != b:
+            out.append("%s row %d\n  shown:  %s\n  wanted: %s" % (section, row, a, b))
     return "\n".join(out) or shown
 
 
