@@ -90,7 +90,9 @@ struct ConsoleState {
 
   void Present() {
     std::string out = Frame();
-    if (!out.empty()) device.Write(out);
+    if (out.empty()) return;
+    device.SetLeaveBytes(renderer.Leave(image));
+    device.Write(out);
   }
 
   void AddKeys(const std::vector<Key>& decoded) {
@@ -370,7 +372,10 @@ void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(millisecond
 
 void TextConsole::Finish() {
   ConsoleState& s = *state_;
-  s.device.Write(s.Frame() + s.renderer.Leave(s.image));
+  const std::string frame = s.Frame();
+  const std::string leave = s.renderer.Leave(s.image);
+  s.device.SetLeaveBytes(leave);
+  s.device.Write(frame + leave);
 }
 
 TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)
