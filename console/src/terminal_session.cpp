@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::size_t kLeaveMax = 128;       // room for the last bytes of a run
 constexpr std::int64_t kEndingWaitMs = 500;  // how long a leaving program waits for the terminal
+constexpr std::int64_t kStuckWaitMs = 500;   // how long a terminal that lost bytes may take nothing
+constexpr long kReadMomentMs = 20;           // for the terminal to read the last bytes at the end
 constexpr std::int64_t kProbeMs = 300;  // how long the character set probe waits for its answer
 
 constexpr char kCancel = '\x18';  // CAN: ends an escape sequence left unfinished
@@ -294,11 +296,21 @@ void TerminalSession::RestoreHandlers() {
 TerminalSession::~TerminalSession() {
   // Ignored before the modes that turn the signal keys back on.
   for (int signal : kKeyboardSignals) Install(signal, SIG_IGN, 0);
-  tcsetattr(tty_, TCSANOW, &saved_);
+  // A signal key discards output the terminal has not read yet; so the
+  // modes come back first without that, and the terminal is given a moment
+  // to read the last bytes before they come back exactly.
+  termios keep_output = saved_;
+  keep_output.c_lflag |= NOFLSH;
+  tcsetattr(tty_, TCSANOW, &keep_output);
   if (cut_) WriteRestore(true);
   g_target.active = 0;
   // Typed-ahead input is discarded, so none of it reaches the shell.
   tcflush(tty_, TCIFLUSH);
+  if (!(saved_.c_lflag & NOFLSH) && !broken_) {
+    const timespec moment{0, kReadMomentMs * 1000000};
+    nanosleep(&moment, nullptr);
+    tcsetattr(tty_, TCSANOW, &saved_);
+  }
   RestoreHandlers();
   close(pipe_read_);
   close(g_target.pipe_write);
@@ -393,12 +405,12 @@ void TerminalSession::Write(std::string_view bytes) {
     AfterCut();
     return;
   }
-  cut_ = false;
   if (!Send(bytes)) {
     cut_ = true;
     AfterCut();
     return;
   }
+  cut_ = false;
   g_target.mid_write = 0;
 }
 
@@ -422,21 +434,24 @@ bool TerminalSession::Send(std::string_view bytes) {
 }
 
 // Waits until the terminal takes output again; false when a signal must act
-// first, or while leaving the time allowed has run out.
+// first, when a terminal that has already lost part of the picture takes
+// nothing for a while, or when the time a leaving program allows has run out.
 bool TerminalSession::AwaitRoom() {
   for (;;) {
-    int timeout = -1;
+    int timeout = cut_ ? static_cast<int>(kStuckWaitMs) : -1;
     if (ending_) {
       const std::int64_t left = end_by_ms_ - NowMs();
       if (left <= 0) return false;
-      timeout = static_cast<int>(left);
+      timeout = static_cast<int>(std::min(left, kEndingWaitMs));
     }
     pollfd fds[2] = {{tty_, POLLOUT, 0}, {pipe_read_, POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0) {
-      if (errno == EINTR) continue;
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
       broken_ = true;
       return false;
     }
+    if (ready == 0) return false;  // the terminal took nothing for the time allowed
     if ((fds[1].revents & POLLIN) && DrainSignals().urgent) return false;
     if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       broken_ = true;
@@ -446,17 +461,12 @@ bool TerminalSession::AwaitRoom() {
   }
 }
 
-// The rest of an update was dropped: whatever asked for it acts now. A
-// stop is taken at once; a Break is reported, and the picture is drawn
-// again after it.
+// The rest of an update was dropped: a stop that asked for it is taken at
+// once. Otherwise the picture is drawn again once the terminal takes output.
 void TerminalSession::AfterCut() {
-  if (broken_ || ending_) return;
-  if (pending_.stop) {
-    pending_.stop = false;
-    Suspend();
-    return;
-  }
-  pending_.redraw = true;
+  if (broken_ || ending_ || !pending_.stop) return;
+  pending_.stop = false;
+  Suspend();
 }
 
 // Gives the terminal back, stops, and on continuing takes it again and has
@@ -492,7 +502,10 @@ void TerminalSession::StopUnlessContinued() {
 DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
   if (auto event = TakePending()) return *event;
   if (!typed_.empty()) return {DeviceEvent::Kind::kInput, std::exchange(typed_, {}), 0};
-  pollfd fds[2] = {{tty_, POLLIN, 0}, {pipe_read_, POLLIN, 0}};
+  // A picture cut short is drawn again the moment the terminal takes output.
+  const bool owed = cut_ && !ending_ && !broken_;
+  pollfd fds[2] = {{tty_, static_cast<short>(POLLIN | (owed ? POLLOUT : 0)), 0},
+                   {pipe_read_, POLLIN, 0}};
   const int timeout =
       timeout_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30));
   const int ready = poll(fds, 2, timeout);
@@ -501,6 +514,7 @@ DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
     DrainSignals();
     if (auto event = TakePending()) return *event;
   }
+  if (owed && (fds[0].revents & POLLOUT)) return {DeviceEvent::Kind::kRedraw, {}, 0};
   if (fds[0].revents & POLLIN) {
     char buffer[4096];
     const ssize_t n = read(tty_, buffer, sizeof buffer);
