@@ -151,11 +151,18 @@ void ForwardSignal(int signal) {
   errno = saved_errno;
 }
 
+// The forwarding handler runs with every signal held, so that its notices
+// reach the pipe in the order the signals came: one nested in another
+// would write first.
 void Install(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
+  if (handler == ForwardSignal) {
+    sigfillset(&action.sa_mask);
+  } else {
+    sigemptyset(&action.sa_mask);
+  }
   sigaction(signal, &action, nullptr);
 }
 
@@ -355,7 +362,7 @@ TerminalSession::Arrived TerminalSession::DrainSignals() {
           break;
         case SIGCONT:
           pending_.stop = false;  // a continue after a stop not yet taken: no stop
-          pending_.redraw = true;
+          pending_.redraw = pending_.continued = true;
           arrived.continued = true;
           break;
         case SIGTSTP:
@@ -386,6 +393,7 @@ std::optional<DeviceEvent> TerminalSession::TakePending() {
     pending_.stop = false;
     Suspend();
   }
+  if (std::exchange(pending_.continued, false)) EnterRawMode();
   if (pending_.interrupt) {
     pending_.interrupt = false;
     return DeviceEvent{DeviceEvent::Kind::kBreak, {}, 0};
@@ -482,19 +490,26 @@ void TerminalSession::Suspend() {
   DrainSignals();  // the continue's own notice joins this redraw
 }
 
-// Stops the process, unless a continue arrives after the stop was asked for
-// (the kernel drops a stop still held when a continue comes).
+// Stops the process, unless a continue came since the stop was asked for.
+// Sending a stop drops a continue the kernel still holds for delivery, and
+// a continue drops a stop still held; so both are held while it is decided,
+// and the stop is sent and left held until the mask opens.
 void TerminalSession::StopUnlessContinued() {
-  sigset_t stop_only;
+  sigset_t held;
   sigset_t mask;
-  sigemptyset(&stop_only);
-  sigaddset(&stop_only, SIGTSTP);
-  sigprocmask(SIG_BLOCK, &stop_only, &mask);
-  Install(SIGTSTP, SIG_DFL, 0);
-  raise(SIGTSTP);  // held while blocked
-  const Arrived arrived = DrainSignals();
-  if (arrived.continued && !pending_.stop) Install(SIGTSTP, SIG_IGN, 0);  // drops the held stop
-  pending_.stop = false;                     // one stop for all that queued up
+  sigemptyset(&held);
+  sigaddset(&held, SIGTSTP);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, &mask);
+  bool continued = DrainSignals().continued;
+  sigset_t waiting;
+  sigpending(&waiting);
+  continued = continued || sigismember(&waiting, SIGCONT);
+  if (!continued || pending_.stop) {
+    pending_.stop = false;  // one stop for all that queued up
+    Install(SIGTSTP, SIG_DFL, 0);
+    kill(getpid(), SIGTSTP);
+  }
   sigprocmask(SIG_SETMASK, &mask, nullptr);  // the stop takes effect here
   Install(SIGTSTP, ForwardSignal, SA_RESTART);
 }

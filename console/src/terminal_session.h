@@ -50,6 +50,7 @@ class TerminalSession final : public Device {
     bool interrupt = false;
     bool redraw = false;
     bool resize = false;
+    bool continued = false;  // raw mode again: whoever stopped the program may have changed it
   };
   // What one draining of the signal pipe brought.
   struct Arrived {

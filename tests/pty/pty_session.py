@@ -16,9 +16,11 @@ class PtySession:
     """With `job_control`, a stand-in for a shell leads the terminal's session
     and runs the program as its foreground job, so that a stop really stops."""
 
-    def __init__(self, argv, rows=25, columns=80, env=None, job_control=False, on_output=None):
+    def __init__(self, argv, rows=25, columns=80, env=None, job_control=False, on_output=None,
+                 ignored=()):
         """`on_output(session)` is called from the reader after each chunk, to
-        answer the program as a terminal would."""
+        answer the program as a terminal would. The program starts with the
+        `ignored` signals ignored, as under nohup."""
         self.master, self.slave = os.openpty()
         self.resize(rows, columns)
         self.modes_before = termios.tcgetattr(self.slave)
@@ -34,6 +36,8 @@ class PtySession:
             try:
                 os.close(self.master)
                 resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # crashes leave no core files
+                for number in ignored:
+                    signal.signal(number, signal.SIG_IGN)
                 os.login_tty(os.dup(self.slave))
                 if job_control:
                     _lead_a_job(argv, environment, report_write)
@@ -213,7 +217,10 @@ def _lead_a_job(argv, environment, report):
     if job == 0:
         os.setpgid(0, 0)
         os.execve(argv[0], argv, environment)
-    os.setpgid(job, job)
+    try:
+        os.setpgid(job, job)
+    except PermissionError:
+        pass  # the job has already made its group and run the program
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     os.tcsetpgrp(0, job)
     os.write(report, str(job).encode())

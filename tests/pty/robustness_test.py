@@ -112,6 +112,41 @@ def test_exit_paths():
             print("ok:", label)
 
 
+def test_ignored_at_start():
+    """A signal ignored at start (nohup, a background job) stays ignored; the
+    others still end the program, and a hang-up of the terminal too."""
+    def hang_up(session):
+        session.hang_up()  # the terminal is gone: its modes cannot be read
+        assert session.wait_exit(timeout=2.0) == 128 + 1
+
+    def ends(number, status):
+        def end(session):
+            session.signal(number)
+            assert session.wait_exit(timeout=2.0) == status, "status %d" % session.status
+            assert session.modes_kept(), "terminal modes differ after the end"
+        return end
+
+    # (label, ignored at start, signal sent that must change nothing, how it then ends)
+    rows = [
+        ("SIGHUP ignored (nohup)", (signal.SIGHUP,), signal.SIGHUP, ends(signal.SIGTERM, 143)),
+        ("SIGHUP ignored, the terminal hangs up", (signal.SIGHUP,), signal.SIGHUP, hang_up),
+        ("SIGINT and SIGQUIT ignored (a background job)", (signal.SIGINT, signal.SIGQUIT),
+         signal.SIGINT, ends(signal.SIGUSR1, 128 + 10)),
+        ("SIGQUIT ignored", (signal.SIGQUIT,), signal.SIGQUIT, ends(signal.SIGINT, 255)),
+    ]
+    for label, ignored, first, end in rows:
+        with PtySession([NOTICE], ignored=ignored) as session:
+            try:
+                at_page_one(session)
+                session.signal(first)
+                time.sleep(0.5)
+                assert session.process_state() in "SR", "it ended"
+                end(session)
+            except AssertionError as e:
+                raise AssertionError("%s: %s" % (label, e))
+            print("ok:", label)
+
+
 def test_terminal_goes_away():
     for program, reach in ((VELMOR, at_question), (NOTICE, at_page_one)):
         session = PtySession([program])
