@@ -311,13 +311,13 @@ TerminalSession::~TerminalSession() {
   tcsetattr(tty_, TCSANOW, &keep_output);
   if (cut_) WriteRestore(true);
   g_target.active = 0;
-  // Typed-ahead input is discarded, so none of it reaches the shell.
-  tcflush(tty_, TCIFLUSH);
-  if (!(saved_.c_lflag & NOFLSH) && !broken_) {
+  if (!(saved_.c_lflag & NOFLSH)) {
     const timespec moment{0, kReadMomentMs * 1000000};
-    nanosleep(&moment, nullptr);
+    if (!broken_) nanosleep(&moment, nullptr);
     tcsetattr(tty_, TCSANOW, &saved_);
   }
+  // Typed-ahead input is discarded, so none of it reaches the shell.
+  tcflush(tty_, TCIFLUSH);
   RestoreHandlers();
   close(pipe_read_);
   close(g_target.pipe_write);
