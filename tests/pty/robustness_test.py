@@ -3,10 +3,12 @@ gives the terminal back; a terminal that goes away, none at all, a stop
 and a continue, the wrong size, a huge paste, hostile bytes."""
 
 import os
+import random
 import re
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 from pty_session import PtySession
@@ -238,7 +240,6 @@ def test_paste():
                 view = view[n:]
             writer_done.append(True)
 
-        import threading
         writer = threading.Thread(target=write_all, daemon=True)
         writer.start()
         writer.join(timeout=60)
@@ -258,7 +259,6 @@ def test_paste():
 def test_hostile_input():
     """Whatever is typed, only the renderer's own sequences and glyphs go out."""
     allowed = re.compile(rb"\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmC]|8;25;80t)")
-    import random
     rng = random.Random(5)
     junk = bytes(rng.randrange(256) for _ in range(20000))
     junk += b"\x1b]0;title\x07\x1b[2J\x1bc\x1b[?1049h\x1bP+q\x1b\\\x9b31m"
@@ -280,11 +280,11 @@ def test_hostile_input():
 
 
 def wait_state(session, wanted, timeout):
-    """Waits until the process is in (or, with "!T", out of) a state; the time it took."""
+    """Waits until the process is in a state; the time it took."""
     started = time.monotonic()
     while True:
         state = session.process_state()
-        if (state != "T") if wanted == "!T" else (state == wanted):
+        if state == wanted:
             return time.monotonic() - started
         assert time.monotonic() - started < timeout, "state %s after %.1f s" % (state, timeout)
         time.sleep(0.01)
@@ -357,7 +357,6 @@ def test_stops_reading():
 
 def test_signal_storm():
     """Signals that queue up merge: one stop, one redraw; a storm ends running."""
-    import random
 
     def three_stops(session):
         block_output(session)
@@ -443,7 +442,6 @@ def test_exit_race():
     # Ctrl+\ read together with "k" is a Break, which comes first: 255.
     rows = [("Ctrl+Z", b"\x1a", b"^Z", 20, (0,)), ("Ctrl+C", b"\x03", b"^C", 5, (0,)),
             ("Ctrl+\\", b"\x1c", b"^\\", 5, (0, 255))]
-    import threading
     for label, key, echo, runs, statuses in rows:
         for run in range(runs):
             with PtySession([NOTICE], job_control=True) as session:
@@ -460,9 +458,9 @@ def test_exit_race():
                         except OSError:
                             pass
                     threading.Thread(target=paste, daemon=True).start()
-                    session.wait_exit(timeout=3.0)
-                    ends_restored(session, session.status if session.status in statuses else 0,
-                                  echoed=echo)
+                    status = session.wait_exit(timeout=3.0)
+                    assert status in statuses, "exit status %d" % status
+                    ends_restored(session, status, echoed=echo)
                 except AssertionError as e:
                     raise AssertionError("%s, run %d: %s" % (label, run + 1, e))
         print("ok: %d runs of \"k\" then 200,000 times %s" % (runs, label))
