@@ -315,6 +315,7 @@ def test_stops_reading():
         ("notice: SIGTERM", NOTICE, at_page_one, signal.SIGTERM, 128 + 15),
         ("velmor: SIGHUP", VELMOR, at_question, signal.SIGHUP, 128 + 1),
         ("velmor: SIGUSR2", VELMOR, at_title, signal.SIGUSR2, 128 + 12),
+        ("velmor: SIGQUIT (a crash)", VELMOR, at_title, signal.SIGQUIT, 128 + 3),
         ("notice: SIGINT (Break)", NOTICE, at_page_one, signal.SIGINT, 255),
         ("notice: SIGTSTP", NOTICE, at_page_one, signal.SIGTSTP, None),
     ]
