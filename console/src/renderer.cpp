@@ -258,13 +258,17 @@ std::string Renderer::SizeNotice(TerminalSize size) {
   return std::string(kSyncBegin) + out + std::string(kSyncEnd);
 }
 
-std::string Renderer::Leave(const ScreenImage& image) {
+std::string Renderer::LeaveBytes(const ScreenImage& image) const {
   std::string out(kReset);
   const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1);
   out += CursorTo(row, std::min(image.column(), kColumns));
   out += kShowCursor;
-  pen_ = Pen{};
   return out;
+}
+
+std::string Renderer::Leave(const ScreenImage& image) {
+  pen_ = Pen{};
+  return LeaveBytes(image);
 }
 
 }  // namespace console

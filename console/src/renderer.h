@@ -40,6 +40,9 @@ class Renderer {
 
   // The last bytes of a run: attributes reset and the cursor shown where the image has it.
   std::string Leave(const ScreenImage& image);
+  // The same bytes, for an end that may come before the next update; the
+  // terminal's attributes stay as they are until they are sent.
+  std::string LeaveBytes(const ScreenImage& image) const;
 
  private:
   // The SGR state the terminal is in, as far as it is known.

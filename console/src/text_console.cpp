@@ -106,7 +106,9 @@ struct ConsoleState {
 
   void Present() {
     std::string out = Frame();
-    if (!out.empty()) device.Write(out);
+    if (out.empty()) return;
+    device.SetLeaveBytes(renderer.LeaveBytes(image));
+    device.Write(out);
   }
 
   // Keys that arrive while only the size notice shows would act unseen: they
@@ -390,7 +392,10 @@ void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(millisecond
 void TextConsole::Finish() {
   ConsoleState& s = *state_;
   s.ChooseView();  // the cursor the shell continues from is in view
-  s.device.Write(s.Frame() + s.renderer.Leave(s.image));
+  const std::string frame = s.Frame();
+  const std::string leave = s.renderer.Leave(s.image);
+  s.device.SetLeaveBytes(leave);
+  s.device.Write(frame + leave);
 }
 
 TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)

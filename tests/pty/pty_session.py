@@ -3,6 +3,7 @@ terminal: what it writes, its exit status, and the terminal's modes."""
 
 import fcntl
 import os
+import resource
 import select
 import signal
 import struct
@@ -15,12 +16,18 @@ class PtySession:
     """With `job_control`, a stand-in for a shell leads the terminal's session
     and runs the program as its foreground job, so that a stop really stops."""
 
-    def __init__(self, argv, rows=25, columns=80, env=None, job_control=False):
+    def __init__(self, argv, rows=25, columns=80, env=None, job_control=False, on_output=None,
+                 ignored=()):
+        """`on_output(session)` is called from the reader after each chunk, to
+        answer the program as a terminal would. The program starts with the
+        `ignored` signals ignored, as under nohup."""
         self.master, self.slave = os.openpty()
         self.resize(rows, columns)
         self.modes_before = termios.tcgetattr(self.slave)
         environment = dict(os.environ)
-        environment.pop("COLORTERM", None)
+        for name in ("COLORTERM", "STY", "LC_ALL", "LC_CTYPE"):
+            environment.pop(name, None)
+        environment["LANG"] = "C.UTF-8"  # a locale that names its character set: no probe
         environment.update(env or {})
         self.started = time.monotonic()
         report_read, report_write = os.pipe()
@@ -28,6 +35,9 @@ class PtySession:
         if self.pid == 0:
             try:
                 os.close(self.master)
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # crashes leave no core files
+                for number in ignored:
+                    signal.signal(number, signal.SIG_IGN)
                 os.login_tty(os.dup(self.slave))
                 if job_control:
                     _lead_a_job(argv, environment, report_write)
@@ -40,6 +50,9 @@ class PtySession:
             self.pid = int(os.read(report_read, 32))
         os.close(report_read)
         self._closing = False
+        self._on_output = on_output
+        self._reading = threading.Event()
+        self._reading.set()
         self._output = bytearray()
         self._lock = threading.Lock()
         self.status = None
@@ -48,6 +61,8 @@ class PtySession:
 
     def _read(self):
         while not self._closing:
+            if not self._reading.wait(0.05):
+                continue
             if not select.select([self.master], [], [], 0.05)[0]:
                 continue
             try:
@@ -58,10 +73,40 @@ class PtySession:
                 return
             with self._lock:
                 self._output += chunk
+            if self._on_output:
+                self._on_output(self)
 
     def output(self):
         with self._lock:
             return bytes(self._output)
+
+    def pause_reading(self):
+        """The terminal stops reading: the program's writes fill its buffer."""
+        self._reading.clear()
+
+    def resume_reading(self):
+        self._reading.set()
+
+    def bytes_written(self):
+        """All the program has written so far, to any file (wchar)."""
+        with open("/proc/%d/io" % self.pid) as f:
+            for line in f:
+                if line.startswith("wchar:"):
+                    return int(line.split()[1])
+        return 0
+
+    def settle(self, quiet=0.3, timeout=20.0):
+        """Waits until the program has written nothing for `quiet` seconds."""
+        end = time.monotonic() + timeout
+        last, since = self.bytes_written(), time.monotonic()
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            now = self.bytes_written()
+            if now - last > 64:  # more than a few signals' notices
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return now
+        raise AssertionError("the program kept writing for %.0f s" % timeout)
 
     def resize(self, rows, columns):
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
@@ -82,6 +127,8 @@ class PtySession:
 
     def _drain(self):
         """Waits until the reader has taken everything the program wrote."""
+        if not self._reading.is_set():
+            return
         for _ in range(100):
             try:
                 if not select.select([self.master], [], [], 0)[0]:
@@ -104,10 +151,13 @@ class PtySession:
 
     def wait_exit(self, timeout=10.0):
         """The exit status as a shell gives it: 128 + the signal for a kill."""
+        if self.status is not None:
+            return self.status
         end = time.monotonic() + timeout
         while time.monotonic() < end:
             pid, status = os.waitpid(self.leader, os.WNOHANG)
             if pid:
+                self.ended = time.monotonic()
                 code = os.waitstatus_to_exitcode(status)
                 self.status = 128 - code if code < 0 else code
                 self._drain()
@@ -167,7 +217,10 @@ def _lead_a_job(argv, environment, report):
     if job == 0:
         os.setpgid(0, 0)
         os.execve(argv[0], argv, environment)
-    os.setpgid(job, job)
+    try:
+        os.setpgid(job, job)
+    except PermissionError:
+        pass  # the job has already made its group and run the program
     signal.signal(signal.SIGTTOU, signal.SIG_IGN)
     os.tcsetpgrp(0, job)
     os.write(report, str(job).encode())

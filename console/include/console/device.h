@@ -48,6 +48,10 @@ class Device {
   // The local time of day, to the hundredth of a second.
   virtual TimeOfDay LocalTime() = 0;
   virtual TerminalSize Size() = 0;
+  // The bytes that end a run as things stand (attributes reset, the cursor
+  // shown in its place), kept ready for an end that comes without warning,
+  // such as a crash. Called after each update.
+  virtual void SetLeaveBytes(std::string_view bytes) { (void)bytes; }
 };
 
 }  // namespace console
