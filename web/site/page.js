@@ -1,0 +1,96 @@
+// The page: one program of the two on a terminal emulator of 80x25 cells,
+// scaled to the window, with a Break button, and at the end the exit status
+// and a way to play again. `?program=notice` picks notice; velmor otherwise.
+import { Terminal } from './xterm.js';
+import { WebglAddon } from './addon-webgl.js';
+import { BlinkLayer } from './blink.js';
+import { PageDevice } from './device.js';
+import { THEME } from './palette.js';
+import { COLUMNS, ROWS, readScreen } from './screen.js';
+
+const program = new URLSearchParams(location.search).get('program') === 'notice' ? 'notice'
+                                                                                  : 'velmor';
+// Both fetches start at once; the module is compiled once and run afresh each game.
+const factory = import(`./${program}.js`).then((module) => module.default);
+const wasm = fetch(`./${program}.wasm`).then((response) => response.arrayBuffer());
+
+document.title = program;
+document.querySelector(`nav a[data-program="${program}"]`).setAttribute('aria-current', 'page');
+
+const terminal = new Terminal({
+  cols: COLUMNS, rows: ROWS, scrollback: 0, theme: THEME,
+  fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace",
+  fontSize: 16, lineHeight: 1, letterSpacing: 0,
+  cursorStyle: 'underline', cursorBlink: false, cursorInactiveStyle: 'underline',
+  minimumContrastRatio: 1, allowTransparency: false,
+});
+const host = document.getElementById('terminal');
+terminal.open(host);
+try {
+  // Draws box and block glyphs itself, joined; without WebGL the font draws them.
+  const webgl = new WebglAddon();
+  webgl.onContextLoss(() => webgl.dispose());
+  terminal.loadAddon(webgl);
+} catch (error) {
+  console.info('drawing without WebGL:', error.message);
+}
+new BlinkLayer(terminal);
+
+// Whether the program shows the cursor, as the terminal was last told (DECTCEM).
+let cursorVisible = true;
+const cursorMode = (visible) => (params) => {
+  if (params.includes(25)) cursorVisible = visible;
+  return false;  // the terminal acts on it as well
+};
+terminal.parser.registerCsiHandler({ prefix: '?', final: 'h' }, cursorMode(true));
+terminal.parser.registerCsiHandler({ prefix: '?', final: 'l' }, cursorMode(false));
+
+// The largest font size at which 80x25 cells fit the room left for them.
+function fit() {
+  const screen = host.querySelector('.xterm-screen');
+  const size = terminal.options.fontSize;
+  const room = host.getBoundingClientRect();
+  const scale = Math.min(room.width / screen.offsetWidth, room.height / screen.offsetHeight);
+  const fitting = Math.max(6, Math.floor(size * scale));
+  if (fitting !== size) terminal.options.fontSize = fitting;
+}
+let fitting = null;
+window.addEventListener('resize', () => {
+  if (fitting === null) fitting = requestAnimationFrame(() => { fitting = null; fit(); });
+});
+fit();
+fit();  // the first pass measured the default size; the second corrects rounding
+
+const encoder = new TextEncoder();
+const statusLine = document.getElementById('status');
+const end = document.getElementById('end');
+let device = null;
+let status = null;
+
+terminal.onData((data) => device && device.input(encoder.encode(data)));
+terminal.onBinary((data) => device && device.input(Uint8Array.from(data, (c) => c.charCodeAt(0))));
+document.getElementById('break').addEventListener('click', () => device && device.break());
+// A click anywhere gives the keys back to the terminal.
+document.addEventListener('click', () => terminal.focus());
+
+async function start() {
+  status = null;
+  end.hidden = true;
+  terminal.reset();
+  cursorVisible = true;
+  device = new PageDevice(terminal, (exitStatus) => {
+    status = exitStatus;
+    statusLine.textContent = `${program} ended with exit status ${exitStatus}.`;
+    end.hidden = false;
+  });
+  terminal.focus();
+  const [create, binary] = await Promise.all([factory, wasm]);
+  await create({ page: device, wasmBinary: binary });
+}
+
+document.getElementById('again').addEventListener('click', start);
+
+// For tests: a read-only view of what the terminal in the page holds.
+window.consoleScreen = () => readScreen(terminal, cursorVisible, status);
+
+start();
