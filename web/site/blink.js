@@ -12,7 +12,7 @@ export class BlinkLayer {
     this.terminal = terminal;
     this.layer = document.createElement('div');
     this.layer.className = 'blink-layer';
-    this.layer.hidden = true;
+    this.layer.classList.add('steady');
     terminal.element.querySelector('.xterm-screen').append(this.layer);
     this.shape = '';
     this.timer = null;
@@ -42,7 +42,7 @@ export class BlinkLayer {
     } else if (runs.length === 0) {
       clearTimeout(this.timer);
       this.timer = null;
-      this.layer.hidden = true;
+      this.layer.classList.add('steady');
     }
   }
 
@@ -57,7 +57,7 @@ export class BlinkLayer {
   }
 
   toggle() {
-    this.layer.hidden = !this.layer.hidden;
+    this.layer.classList.toggle('steady');
     this.timer = setTimeout(() => this.toggle(), HALF_PERIOD_MS);
   }
 }

@@ -10,32 +10,26 @@ import { COLUMNS, ROWS, readScreen } from './screen.js';
 
 const program = new URLSearchParams(location.search).get('program') === 'notice' ? 'notice'
                                                                                   : 'velmor';
-// Both fetches start at once; the module is compiled once and run afresh each game.
+// The program's code is fetched and compiled (off the page's thread) while the
+// terminal starts; it is compiled once and run afresh for each game.
 const factory = import(`./${program}.js`).then((module) => module.default);
-const wasm = fetch(`./${program}.wasm`).then((response) => response.arrayBuffer());
+const compiled = WebAssembly.compileStreaming(fetch(`./${program}.wasm`));
 
 document.title = program;
 document.querySelector(`nav a[data-program="${program}"]`).setAttribute('aria-current', 'page');
 
+const host = document.getElementById('terminal');
+// A first guess at the font size that fits (monospace cells are about 0.6 em
+// wide and 1.2 em high); fit() corrects it once the terminal has measured.
+const room = host.getBoundingClientRect();
+const guess = Math.floor(Math.min(room.width / (COLUMNS * 0.6), room.height / (ROWS * 1.2)));
 const terminal = new Terminal({
   cols: COLUMNS, rows: ROWS, scrollback: 0, theme: THEME,
   fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Menlo, Consolas, monospace",
-  fontSize: 16, lineHeight: 1, letterSpacing: 0,
+  fontSize: Math.max(6, guess), lineHeight: 1, letterSpacing: 0,
   cursorStyle: 'underline', cursorBlink: false, cursorInactiveStyle: 'underline',
   minimumContrastRatio: 1, allowTransparency: false,
 });
-const host = document.getElementById('terminal');
-terminal.open(host);
-try {
-  // Draws box and block glyphs itself, joined; without WebGL the font draws them.
-  const webgl = new WebglAddon();
-  webgl.onContextLoss(() => webgl.dispose());
-  terminal.loadAddon(webgl);
-} catch (error) {
-  console.info('drawing without WebGL:', error.message);
-}
-new BlinkLayer(terminal);
-
 // Whether the program shows the cursor, as the terminal was last told (DECTCEM).
 let cursorVisible = true;
 const cursorMode = (visible) => (params) => {
@@ -58,8 +52,6 @@ let fitting = null;
 window.addEventListener('resize', () => {
   if (fitting === null) fitting = requestAnimationFrame(() => { fitting = null; fit(); });
 });
-fit();
-fit();  // the first pass measured the default size; the second corrects rounding
 
 const encoder = new TextEncoder();
 const statusLine = document.getElementById('status');
@@ -73,7 +65,8 @@ document.getElementById('break').addEventListener('click', () => device && devic
 // A click anywhere gives the keys back to the terminal.
 document.addEventListener('click', () => terminal.focus());
 
-async function start() {
+// Starts the program afresh; settles once the terminal has taken its first output.
+function start() {
   status = null;
   end.hidden = true;
   terminal.reset();
@@ -84,8 +77,23 @@ async function start() {
     end.hidden = false;
   });
   terminal.focus();
-  const [create, binary] = await Promise.all([factory, wasm]);
-  await create({ page: device, wasmBinary: binary });
+  const shown = new Promise((done) => {
+    const once = terminal.onWriteParsed(() => {
+      once.dispose();
+      done();
+    });
+  });
+  Promise.all([factory, compiled]).then(([create, code]) => create({
+    page: device,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code));
+      return {};
+    },
+  })).catch((error) => {
+    statusLine.textContent = `${program} could not start: ${error.message}`;
+    end.hidden = false;
+  });
+  return shown;
 }
 
 document.getElementById('again').addEventListener('click', start);
@@ -93,4 +101,19 @@ document.getElementById('again').addEventListener('click', start);
 // For tests: a read-only view of what the terminal in the page holds.
 window.consoleScreen = () => readScreen(terminal, cursorVisible, status);
 
-start();
+// The terminal opens on the program's first screen, so that its first picture
+// is that screen; a program slow to start gets an empty terminal meanwhile.
+await Promise.race([start(), new Promise((done) => setTimeout(done, 1000))]);
+terminal.open(host);
+try {
+  // Draws box and block glyphs itself, joined; without WebGL the font draws them.
+  const webgl = new WebglAddon();
+  webgl.onContextLoss(() => webgl.dispose());
+  terminal.loadAddon(webgl);
+} catch (error) {
+  console.info('drawing without WebGL:', error.message);
+}
+new BlinkLayer(terminal).update();
+
+fit();
+terminal.focus();

@@ -1,0 +1,179 @@
+// The web edition in a browser, as a person uses it:
+//   node web_test.mjs CASE VELMOR_FIXTURES NOTICE_FIXTURES
+// CASE: velmor_turn, notice_pages, break, idle_cpu.
+import { gzipSync } from 'node:zlib';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { SITE, expectScreen, openSite, screen, shows, taskClock, waitFor } from './browser.mjs';
+
+const [which, velmorFixtures, noticeFixtures] = process.argv.slice(2);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// The page's exit status, once the program has ended.
+async function ended(page) {
+  await page.waitForFunction(() => window.consoleScreen().status !== null, null, { timeout: 10000 });
+  const s = await screen(page);
+  const footer = await page.locator('#status').textContent();
+  assert(footer.includes(`exit status ${s.status}`), `the page says "${footer}"`);
+  assert(await page.locator('#again').isVisible(), 'no "Play again" button');
+  return s.status;
+}
+
+const cases = {
+  // From the title to the farewell, the keys going to the terminal from the start.
+  async velmor_turn(site) {
+    const page = await site.open('velmor');
+    expectScreen(await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title'),
+                 velmorFixtures, 'title');
+    await page.keyboard.press('x');
+    await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question screen');
+    await page.keyboard.type('Will it rain?');
+    await page.keyboard.press('Enter');
+    const question = await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
+    const shown = Date.now();
+    expectScreen(question, velmorFixtures, 'question');
+    await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
+    const fingerBox = (Date.now() - shown) / 1000;
+    assert(fingerBox >= 4.8 && fingerBox <= 5.8, `the finger box stood ${fingerBox} s`);
+    const verdict = await waitFor(page, shows('Do you want to ask another question?'),
+                                  'the verdict', 20000);
+    const glide = (Date.now() - shown) / 1000 - fingerBox;
+    assert(glide >= 11.5 && glide <= 13.2, `the glide took ${glide} s`);
+    expectScreen(verdict, velmorFixtures, shows('YES!!!')(verdict) ? 'verdict_yes' : 'verdict_no');
+    await page.keyboard.press('n');
+    const status = await ended(page);
+    const farewell = await screen(page);
+    assert(farewell.rows[0].startsWith('THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD.') &&
+           farewell.rows[1].startsWith('ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!'),
+           `the farewell:\n${farewell.rows.join('\n')}`);
+    assert(farewell.attrs[0][0].fg === 11, 'the farewell is light cyan');
+    assert(status === 0, `exit status ${status}`);
+  },
+
+  // The three pages, a key each; the blinking name on the second; the last stays.
+  async notice_pages(site) {
+    const page = await site.open('notice');
+    expectScreen(await waitFor(page, shows('Press Any Key To Continue'), 'page 1'),
+                 noticeFixtures, 'page1');
+    // A click elsewhere on the page gives the keys back to the terminal.
+    await page.locator('nav').click({ position: { x: 300, y: 5 } });
+    await page.keyboard.press('x');
+    expectScreen(await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2'),
+                 noticeFixtures, 'page2');
+    await expectBlinking(page, 5, 37, 7);
+    await page.keyboard.press('x');
+    expectScreen(await waitFor(page, shows('Press Any Key To End'), 'page 3'),
+                 noticeFixtures, 'page3');
+    await page.keyboard.press('x');
+    assert((await ended(page)) === 0, 'exit status');
+    expectScreen(await screen(page), noticeFixtures, 'page3');  // the last page stays
+    await page.locator('#again').click();
+    expectScreen(await waitFor(page, shows('Press Any Key To Continue'), 'page 1 again'),
+                 noticeFixtures, 'page1');
+    assert((await screen(page)).status === null, 'a new run has no exit status');
+  },
+
+  // Break from the page's button and from Ctrl+\, in both programs.
+  async break(site) {
+    const runs = [
+      { label: 'notice, the Break button', program: 'notice', ready: 'Press Any Key To Continue',
+        press: (page) => page.locator('#break').click(), status: 255,
+        after: (s) => s.rows[23].trimEnd() === ' '.repeat(29) + 'Press Any Key To Continue^C' },
+      { label: 'notice, Ctrl+\\', program: 'notice', ready: 'Press Any Key To Continue',
+        press: (page) => page.keyboard.press('Control+Backslash'), status: 255,
+        after: (s) => s.rows[23].trimEnd().endsWith('Continue^C') },
+      { label: 'velmor in its entry, the Break button', program: 'velmor', ready: 'ENTER YOUR',
+        press: (page) => page.locator('#break').click(), status: 0, key: true,
+        after: (s) => s.rows[1].startsWith('Will it*Break*') },
+      { label: 'velmor in its entry, Ctrl+\\', program: 'velmor', ready: 'ENTER YOUR',
+        press: (page) => page.keyboard.press('Control+Backslash'), status: 0, key: true,
+        after: (s) => s.rows[1].startsWith('Will it*Break*') },
+    ];
+    for (const run of runs) {
+      const page = await site.open(run.program);
+      if (run.program === 'velmor') {
+        await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${run.label}: the title`);
+        await page.keyboard.press('x');
+      }
+      await waitFor(page, shows(run.ready), `${run.label}: the screen to break`);
+      if (run.program === 'velmor') await page.keyboard.type('Will it');
+      await run.press(page);
+      if (run.key) {
+        await waitFor(page, shows('Hit any key to return to system'), `${run.label}: the message`);
+        await sleep(700);  // the message's pause
+        await page.keyboard.press('x');
+      }
+      const status = await ended(page);
+      const s = await screen(page);
+      assert(status === run.status, `${run.label}: exit status ${status}`);
+      assert(run.after(s), `${run.label}: the screen shows\n${s.rows.join('\n')}`);
+      console.log(`${run.label}: status ${status}`);
+      await page.close();
+    }
+  },
+
+  // The goals: the site's size, and no processor time while a program waits,
+  // blinking included.
+  async idle_cpu(site) {
+    const files = readdirSync(SITE);
+    const size = files.reduce((sum, f) => sum + gzipSync(readFileSync(join(SITE, f))).length, 0);
+    console.log(`site: ${files.length} files, ${(size / 1000).toFixed(1)} kB gzip-compressed`);
+    assert(size <= 250000, 'the site exceeds 250 kB');
+    const page = await site.open('notice');
+    await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
+    await page.keyboard.press('x');
+    await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2');
+    await sleep(500);
+    const clock = await taskClock(page);
+    const before = await clock();
+    const start = Date.now();
+    await sleep(5000);
+    const share = (await clock() - before) / ((Date.now() - start) / 1000);
+    console.log(`waiting for a key with a blinking cell: ${(share * 100).toFixed(2)} % of a core`);
+    assert(share <= 0.01, 'more than 1 % of a core');
+  },
+};
+
+// `length` cells from (row, column) are seen to blink, about half a second
+// on and half off: the cells' picture alternates with that of blank cells.
+async function expectBlinking(page, row, column, length) {
+  const box = await page.locator('.xterm-screen').boundingBox();
+  const cell = { width: box.width / 80, height: box.height / 25 };
+  const clip = (r) => ({ x: box.x + (column - 1) * cell.width, y: box.y + (r - 1) * cell.height,
+                         width: length * cell.width, height: cell.height });
+  const blank = (await page.screenshot({ clip: clip(row - 1) })).toString('base64');
+  const seen = new Set();
+  const changes = [];
+  let last = null;
+  const start = Date.now();
+  while (Date.now() - start < 2300) {
+    const shot = (await page.screenshot({ clip: clip(row) })).toString('base64');
+    const off = shot === blank;
+    seen.add(off ? 'off' : shot);
+    if (last !== null && off !== last) changes.push(Date.now());
+    last = off;
+    await sleep(50);
+  }
+  assert(seen.has('off') && seen.size === 2, `the cells showed ${seen.size} pictures, not 2`);
+  const gaps = changes.slice(1).map((t, i) => t - changes[i]);
+  assert(gaps.length >= 2 && gaps.every((g) => g >= 350 && g <= 700),
+         `blink phases of ${gaps.join(', ')} ms`);
+  console.log(`blinking: phases of ${gaps.join(', ')} ms`);
+}
+
+if (!cases[which]) {
+  console.error(`usage: node web_test.mjs {${Object.keys(cases).join(',')}} VELMOR_FIX NOTICE_FIX`);
+  process.exit(2);
+}
+const site = await openSite();
+try {
+  await cases[which](site);
+  console.log('passed');
+} finally {
+  await site.close();
+}
