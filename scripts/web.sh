@@ -38,7 +38,8 @@ sed '/^\/\/# sourceMappingURL=/d' "$xterm/xterm/lib/xterm.mjs" >"$site/xterm.js"
 sed '/^\/\/# sourceMappingURL=/d' "$xterm/addon-webgl/lib/addon-webgl.mjs" >"$site/addon-webgl.js"
 cp "$xterm/xterm/css/xterm.css" "$site"/
 cat "$xterm/xterm/LICENSE" >"$site/LICENSE-xterm.txt"
-echo "built $site ($(cat "$site"/* | gzip -9 | wc -c) bytes gzip-compressed)"
+size=$(for file in "$site"/*; do gzip -9c "$file" | wc -c; done | awk '{ sum += $1 } END { print sum }')
+echo "built $site: $size bytes, each file gzip-compressed"
 
 if $serve; then
   exec node web/serve.mjs "$site" "$port"

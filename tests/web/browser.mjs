@@ -1,13 +1,14 @@
 // The web edition in headless Chromium: a local server over the built site,
 // a page per program, and the page's screen read back in the form of the
 // screen fixture files, so that both compare cell by cell.
-import { accessSync, constants, existsSync, readFileSync } from 'node:fs';
+import { accessSync, constants, existsSync, readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { delimiter, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 export const SKIP = 77;  // ctest counts this exit status as skipped
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SITE = join(ROOT, 'build-web', 'site');
 
 export function skip(reason) {
@@ -136,12 +137,40 @@ export function expectScreen(s, folder, name) {
   console.log(`${name}: as the fixture`);
 }
 
-// A reader of the time Chromium has spent on the page's tasks, in seconds of one core.
-export async function taskClock(page) {
+// The site's size as a browser fetches it, each file gzip-compressed.
+export function siteSize() {
+  const files = readdirSync(SITE);
+  return { files: files.length,
+           bytes: files.reduce((sum, f) => sum + gzipSync(readFileSync(join(SITE, f)), { level: 9 }).length, 0) };
+}
+
+// Milliseconds from navigation to the first frame that shows `text`, in a page of its own.
+export async function timeToScreen(site, program, text) {
+  const context = await site.browser.newContext({ viewport: { width: 1000, height: 640 } });
+  const page = await context.newPage();
+  await page.goto(site.base + (program === 'notice' ? '?program=notice' : ''),
+                  { waitUntil: 'commit' });
+  const shown = await page.waitForFunction((wanted) => {
+    const s = window.consoleScreen && window.consoleScreen();
+    return s && s.rows.join('\n').includes(wanted) && performance.now();
+  }, text, { polling: 'raf' });
+  const ms = await shown.jsonValue();
+  await context.close();
+  return ms;
+}
+
+// Chromium's own counters for a page over `ms` of waiting, each as a share of
+// one core: TaskDuration, the main thread's time on tasks (what the browser's
+// developer tools show as the page's processor use), and ProcessTime, the
+// processor time of the page's whole process, all its threads.
+export async function idleShares(page, ms) {
   const session = await page.context().newCDPSession(page);
   await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((m) => m.name === 'TaskDuration').value;
-  };
+  const read = async () => Object.fromEntries(
+    (await session.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const before = await read();
+  await new Promise((done) => setTimeout(done, ms));
+  const after = await read();
+  const share = (name) => (after[name] - before[name]) / (after.Timestamp - before.Timestamp);
+  return { tasks: share('TaskDuration'), process: share('ProcessTime') };
 }

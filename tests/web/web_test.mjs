@@ -1,11 +1,8 @@
 // The web edition in a browser, as a person uses it:
 //   node web_test.mjs CASE VELMOR_FIXTURES NOTICE_FIXTURES
-// CASE: velmor_turn, notice_pages, break, idle_cpu.
-import { gzipSync } from 'node:zlib';
-import { readdirSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
-
-import { SITE, expectScreen, openSite, screen, shows, taskClock, waitFor } from './browser.mjs';
+// CASE: velmor_turn, notice_pages, break, goals.
+import { expectScreen, idleShares, openSite, screen, shows, siteSize, timeToScreen, waitFor }
+  from './browser.mjs';
 
 const [which, velmorFixtures, noticeFixtures] = process.argv.slice(2);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -117,25 +114,28 @@ const cases = {
     }
   },
 
-  // The goals: the site's size, and no processor time while a program waits,
-  // blinking included.
-  async idle_cpu(site) {
-    const files = readdirSync(SITE);
-    const size = files.reduce((sum, f) => sum + gzipSync(readFileSync(join(SITE, f))).length, 0);
-    console.log(`site: ${files.length} files, ${(size / 1000).toFixed(1)} kB gzip-compressed`);
-    assert(size <= 250000, 'the site exceeds 250 kB');
+  // The goals: the site's size, and no processor time to speak of while a
+  // program waits for a key, blinking included.
+  async goals(site) {
+    const size = siteSize();
+    console.log(`site: ${size.files} files, ${(size.bytes / 1000).toFixed(1)} kB gzip-compressed`);
+    assert(size.bytes <= 250000, 'the site exceeds 250 kB');
+    // The browser's own start (its graphics, its caches) is no part of the page's.
+    await timeToScreen(site, 'velmor', 'PRESS ANY KEY TO BEGIN');
+    const times = [];
+    for (let i = 0; i < 3; ++i) times.push(await timeToScreen(site, 'velmor', 'PRESS ANY KEY'));
+    console.log(`navigation to velmor's title: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
+    assert(Math.min(...times) <= 300, 'the title takes longer than 300 ms');
     const page = await site.open('notice');
     await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
     await page.keyboard.press('x');
     await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2');
     await sleep(500);
-    const clock = await taskClock(page);
-    const before = await clock();
-    const start = Date.now();
-    await sleep(5000);
-    const share = (await clock() - before) / ((Date.now() - start) / 1000);
-    console.log(`waiting for a key with a blinking cell: ${(share * 100).toFixed(2)} % of a core`);
-    assert(share <= 0.01, 'more than 1 % of a core');
+    const idle = await idleShares(page, 5000);
+    const percent = (share) => `${(100 * share).toFixed(2)} %`;
+    console.log(`waiting for a key, one word blinking, over 5 s: ${percent(idle.tasks)} of a core` +
+                ` on tasks, ${percent(idle.process)} for the page's whole process`);
+    assert(idle.tasks <= 0.01, 'more than 1 % of a core');
   },
 };
 

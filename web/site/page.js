@@ -48,20 +48,23 @@ function fit() {
   const fitting = Math.max(6, Math.floor(size * scale));
   if (fitting !== size) terminal.options.fontSize = fitting;
 }
-let fitting = null;
-window.addEventListener('resize', () => {
-  if (fitting === null) fitting = requestAnimationFrame(() => { fitting = null; fit(); });
-});
 
 const encoder = new TextEncoder();
 const statusLine = document.getElementById('status');
 const end = document.getElementById('end');
+const breakButton = document.getElementById('break');
 let device = null;
 let status = null;
 
+function showEnd(text) {
+  statusLine.textContent = text;
+  end.hidden = false;
+  breakButton.disabled = true;
+}
+
 terminal.onData((data) => device && device.input(encoder.encode(data)));
 terminal.onBinary((data) => device && device.input(Uint8Array.from(data, (c) => c.charCodeAt(0))));
-document.getElementById('break').addEventListener('click', () => device && device.break());
+breakButton.addEventListener('click', () => device && device.break());
 // A click anywhere gives the keys back to the terminal.
 document.addEventListener('click', () => terminal.focus());
 
@@ -69,12 +72,12 @@ document.addEventListener('click', () => terminal.focus());
 function start() {
   status = null;
   end.hidden = true;
+  breakButton.disabled = false;
   terminal.reset();
   cursorVisible = true;
   device = new PageDevice(terminal, (exitStatus) => {
     status = exitStatus;
-    statusLine.textContent = `${program} ended with exit status ${exitStatus}.`;
-    end.hidden = false;
+    showEnd(`${program} ended with exit status ${exitStatus}.`);
   });
   terminal.focus();
   const shown = new Promise((done) => {
@@ -89,10 +92,7 @@ function start() {
       WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code));
       return {};
     },
-  })).catch((error) => {
-    statusLine.textContent = `${program} could not start: ${error.message}`;
-    end.hidden = false;
-  });
+  })).catch((error) => showEnd(`${program} could not start: ${error.message}`));
   return shown;
 }
 
@@ -116,4 +116,9 @@ try {
 new BlinkLayer(terminal).update();
 
 fit();
+// Refitted whenever the room changes, once per frame at most.
+let refit = null;
+new ResizeObserver(() => {
+  if (refit === null) refit = requestAnimationFrame(() => { refit = null; fit(); });
+}).observe(host);
 terminal.focus();
