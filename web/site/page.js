@@ -10,10 +10,9 @@ import { COLUMNS, ROWS, readScreen } from './screen.js';
 
 const program = new URLSearchParams(location.search).get('program') === 'notice' ? 'notice'
                                                                                   : 'velmor';
-// The program's code is fetched and compiled (off the page's thread) while the
-// terminal starts; it is compiled once and run afresh for each game.
+// The program's code is fetched while the terminal starts, once for every game.
 const factory = import(`./${program}.js`).then((module) => module.default);
-const compiled = WebAssembly.compileStreaming(fetch(`./${program}.wasm`));
+const binary = fetch(`./${program}.wasm`).then((response) => response.arrayBuffer());
 
 document.title = program;
 document.querySelector(`nav a[data-program="${program}"]`).setAttribute('aria-current', 'page');
@@ -86,12 +85,10 @@ function start() {
       done();
     });
   });
-  Promise.all([factory, compiled]).then(([create, code]) => create({
+  Promise.all([factory, binary]).then(([create, wasmBinary]) => create({
     page: device,
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code));
-      return {};
-    },
+    wasmBinary,
+    onAbort: (reason) => showEnd(`${program} stopped: ${reason}`),
   })).catch((error) => showEnd(`${program} could not start: ${error.message}`));
   return shown;
 }
