@@ -24,7 +24,7 @@ if [[ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]]; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DQUILLON_TESTS=OFF >/dev/null
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
 cmake --build build-web -j "$(nproc)"
 
 site=build-web/site
