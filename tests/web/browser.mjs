@@ -86,7 +86,7 @@ export async function waitFor(page, predicate, what, timeout = 10000) {
 export const shows = (text) => (s) => s.rows.join('\n').includes(text);
 
 const BLANKS = new Set([' ', '\u00a0']);
-const hex = (n) => n.toString(16).toUpperCase();
+const hex = (n) => n.toString(16);
 const trimDots = (row) => row.replace(/\.+$/, '');
 
 // A screen as the fixture files hold it: the text rows, trailing blanks
@@ -115,7 +115,7 @@ export function readFixture(folder, name) {
     if (!header || !header.includes(layer)) {
       throw new Error(`${name}.colours: line ${i * 26 + 1} should head the ${layer} layer`);
     }
-    fixture[layer] = colours.slice(i * 26 + 1, i * 26 + 26).map(trimDots);
+    fixture[layer] = colours.slice(i * 26 + 1, i * 26 + 26).map((row) => trimDots(row.toLowerCase()));
   });
   return fixture;
 }

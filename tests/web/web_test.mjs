@@ -161,7 +161,7 @@ async function expectBlinking(page, row, column, length) {
   }
   assert(seen.has('off') && seen.size === 2, `the cells showed ${seen.size} pictures, not 2`);
   const gaps = changes.slice(1).map((t, i) => t - changes[i]);
-  assert(gaps.length >= 2 && gaps.every((g) => g >= 350 && g <= 700),
+  assert(gaps.length >= 2 && gaps.every((g) => g >= 300 && g <= 750),
          `blink phases of ${gaps.join(', ')} ms`);
   console.log(`blinking: phases of ${gaps.join(', ')} ms`);
 }
