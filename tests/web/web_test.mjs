@@ -25,8 +25,9 @@ const cases = {
   // From the title to the farewell, the keys going to the terminal from the start.
   async velmor_turn(site) {
     const page = await site.open('velmor');
-    expectScreen(await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title'),
-                 velmorFixtures, 'title');
+    const title = await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
+    expectScreen(title, velmorFixtures, 'title');
+    assert(!title.cursor.visible, 'the cursor shows on the title');
     await page.keyboard.press('x');
     await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question screen');
     await page.keyboard.type('Will it rain?');
@@ -55,8 +56,16 @@ const cases = {
   // The three pages, a key each; the blinking name on the second; the last stays.
   async notice_pages(site) {
     const page = await site.open('notice');
-    expectScreen(await waitFor(page, shows('Press Any Key To Continue'), 'page 1'),
-                 noticeFixtures, 'page1');
+    const first = await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
+    expectScreen(first, noticeFixtures, 'page1');
+    const cursor = JSON.stringify(first.cursor);
+    assert(cursor === '{"row":25,"column":55,"visible":true}', `the cursor is at ${cursor}`);
+    // A smaller window gets a smaller screen, all of it in view.
+    await page.setViewportSize({ width: 640, height: 400 });
+    await page.waitForFunction(() => {
+      const box = document.querySelector('.xterm-screen').getBoundingClientRect();
+      return box.right <= innerWidth && box.bottom <= innerHeight && box.width >= 500;
+    });
     // A click elsewhere on the page gives the keys back to the terminal.
     await page.locator('nav').click({ position: { x: 300, y: 5 } });
     await page.keyboard.press('x');
