@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the web edition into build-web/site/: both programs compiled to
+# WebAssembly, the terminal emulator and the page; one static folder.
+#   scripts/web.sh                 build
+#   scripts/web.sh --serve [PORT]  build, then serve it on localhost (port 8000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+serve=false port=8000
+case "${1:-}" in
+  "") ;;
+  --serve) serve=true port=${2:-8000} ;;
+  *) echo "usage: $0 [--serve [PORT]]" >&2; exit 2 ;;
+esac
+[[ $port =~ ^[0-9]+$ ]] || { echo "$0: not a port: $port" >&2; exit 2; }
+
+source scripts/need.sh
+need cmake make emscripten || exit 1
+command -v npm >/dev/null || need npm || exit 1
+export NODE_PATH=/usr/share/nodejs  # where em++ finds Debian's JavaScript parser
+
+# The terminal emulator, exactly as the lockfile pins it, fetched again only when it changes.
+if [[ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]]; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
+cmake --build build-web -j "$(nproc)"
+
+site=build-web/site
+rm -rf "$site"
+mkdir -p "$site"
+cp web/site/* "$site"/
+cp build-web/web/{velmor,notice}.{js,wasm} "$site"/
+# The emulator's modules, without the pointer to source maps the site does not carry.
+xterm=web/node_modules/@xterm
+sed '/^\/\/# sourceMappingURL=/d' "$xterm/xterm/lib/xterm.mjs" >"$site/xterm.js"
+sed '/^\/\/# sourceMappingURL=/d' "$xterm/addon-webgl/lib/addon-webgl.mjs" >"$site/addon-webgl.js"
+cp "$xterm/xterm/css/xterm.css" "$site"/
+cat "$xterm/xterm/LICENSE" >"$site/LICENSE-xterm.txt"
+size=$(for file in "$site"/*; do gzip -9c "$file" | wc -c; done | awk '{ sum += $1 } END { print sum }')
+echo "built $site: $size bytes, each file gzip-compressed"
+
+if $serve; then
+  exec node web/serve.mjs "$site" "$port"
+fi

@@ -1,0 +1,33 @@
+// Pictures of the web edition's page, as a browser shows it, into
+// docs/screens/web-*.png: node tests/web/screenshots.mjs (after scripts/web.sh).
+import { join } from 'node:path';
+
+import { ROOT, openSite, shows, waitFor } from './browser.mjs';
+
+const out = (name) => join(ROOT, 'docs', 'screens', `web-${name}.png`);
+const site = await openSite();
+const viewport = { width: 960, height: 600 };
+try {
+  const velmor = await site.open('velmor', viewport);
+  await waitFor(velmor, shows('PRESS ANY KEY TO BEGIN'), 'the title');
+  await velmor.screenshot({ path: out('velmor-title') });
+  await velmor.keyboard.press('x');
+  await waitFor(velmor, shows('ENTER YOUR QUESTION'), 'the question');
+  await velmor.keyboard.type('Will it rain tomorrow?');
+  await velmor.keyboard.press('Enter');
+  await waitFor(velmor, shows('Do you want to ask'), 'the verdict', 25000);
+  await velmor.screenshot({ path: out('velmor-verdict') });
+  await velmor.keyboard.press('n');
+  await velmor.waitForFunction(() => window.consoleScreen().status !== null);
+  await velmor.screenshot({ path: out('velmor-end') });
+
+  const notice = await site.open('notice', viewport);
+  await waitFor(notice, shows('Press Any Key To Continue'), 'page 1');
+  await notice.keyboard.press('x');
+  await waitFor(notice, shows('REFER TO OURSELVES AS'), 'page 2');
+  await notice.waitForFunction(() => document.querySelector('.blink-layer.steady'));
+  await notice.screenshot({ path: out('notice-maker') });
+} finally {
+  await site.close();
+}
+console.log('made docs/screens/web-*.png');
