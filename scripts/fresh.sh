@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The README's commands on a fresh Debian 12: makes a minimal root
+# (mmdebstrap, minbase, from this machine's Debian mirror), clones the
+# committed project into it and, there as root:
+#   - runs scripts/play.sh on a pseudo-terminal until velmor's title screen
+#     shows, leaves velmor with Ctrl+\ and a key, and installs with
+#     `cmake --install build`;
+#   - runs scripts/test.sh, which must pass with every test run, none skipped;
+#   - builds the Debian package with scripts/package.sh --lint.
+# Needs root. The pristine root and apt's downloaded packages are cached
+# between runs, so that each run starts from a new copy of the root but
+# downloads little. Everything mounted for the root is mounted in a mount
+# namespace of its own, gone when the check ends, however it ends.
+#
+# Environment:
+#   FRESH_CACHE         the cache (default /var/cache/quillon-fresh)
+#   FRESH_MAX_AGE_DAYS  a pristine root older than this is made anew (default 7)
+#   FRESH_ALLOW_SKIP    for trial runs only: names of tests that may be
+#                       skipped, separated by spaces (default none)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ ${1:-} == --inside ]]; then
+  # In the new mount and process namespaces: mount what the tests need
+  # (processes, devices, pseudo-terminals, shared memory), then run.
+  root=$2 cache=$3 log=$4
+  mount --make-rprivate /
+  mount -t proc proc "$root/proc"
+  mount --rbind /sys "$root/sys"
+  mount --rbind /dev "$root/dev"
+  mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
+  mkdir -p "$root/root/.npm"
+  mount --bind "$cache/npm" "$root/root/.npm"
+  as_root=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=xterm-256color
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c)
+
+  echo "fresh: the run command, scripts/play.sh, on a pseudo-terminal"
+  python3 tests/fresh/title_on_pty.py "${as_root[@]}" "cd /root/quillon && scripts/play.sh"
+  "${as_root[@]}" "cd /root/quillon && cmake --install build >/dev/null && test -x /usr/local/games/notice"
+  echo "fresh: cmake --install build installs both programs"
+
+  echo "fresh: the test command, scripts/test.sh"
+  "${as_root[@]}" "cd /root/quillon && scripts/test.sh" </dev/null 2>&1 | tee "$log"
+
+  echo "fresh: the Debian package, scripts/package.sh --lint"
+  "${as_root[@]}" "cd /root/quillon && scripts/package.sh --lint" </dev/null
+  exit 0
+fi
+
+[[ $(id -u) == 0 ]] || { echo "fresh.sh: needs root, to make and enter a Debian root" >&2; exit 1; }
+source scripts/need.sh
+need mmdebstrap git python3 || exit 1
+started=$SECONDS
+
+cache=${FRESH_CACHE:-/var/cache/quillon-fresh}
+pristine=$cache/bookworm-minbase.tar
+mkdir -p "$cache/archives/partial" "$cache/npm"
+if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAYS:-7}") ]]; then
+  # This machine's own Debian sources, or Debian's default mirror.
+  mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
+  echo "fresh: making a minimal Debian 12 root from ${mirror:-Debian's default mirror}"
+  mmdebstrap --quiet --variant=minbase bookworm "$pristine.new" ${mirror:+"$mirror"}
+  mv "$pristine.new" "$pristine"
+fi
+
+work=$(mktemp -d /var/tmp/quillon-fresh.XXXXXX)
+trap 'rm -rf --one-file-system "$work"' EXIT
+root=$work/root
+mkdir "$root"
+tar -xf "$pristine" -C "$root"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# dpkg without a disk sync after every file: the root is thrown away anyway.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+git clone -q "$PWD" "$root/root/quillon"
+echo "fresh: a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
+
+# A new process namespace too: whatever the tests leave running ends with it.
+status=0
+touch "$work/test.log"
+unshare --mount --pid --fork "$PWD/scripts/fresh.sh" --inside "$root" "$cache" "$work/test.log" || status=$?
+
+# The test command must have run every test.
+mapfile -t skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/test.log")
+allowed=" ${FRESH_ALLOW_SKIP:-} "
+refused=()
+for name in "${skipped[@]}"; do [[ $allowed == *" $name "* ]] || refused+=("$name"); done
+if ((${#skipped[@]})); then
+  echo "fresh: skipped by the test command: ${skipped[*]}"
+  ((${#refused[@]})) && echo "fresh: FAILED: tests skipped on a fresh machine: ${refused[*]}" && status=1
+fi
+grep -q "tests passed" "$work/test.log" || { echo "fresh: FAILED: the test command ran no tests"; status=1; }
+if ((status)); then
+  echo "fresh: FAILED after $((SECONDS - started)) s"
+else
+  echo "fresh: both README commands work on a fresh Debian 12 ($((SECONDS - started)) s)"
+fi
+exit "$status"
