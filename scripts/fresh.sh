@@ -57,9 +57,9 @@ cache=${FRESH_CACHE:-/var/cache/quillon-fresh}
 pristine=$cache/bookworm-minbase.tar
 mkdir -p "$cache/archives/partial" "$cache/npm"
 if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAYS:-7}") ]]; then
-  # This machine's own Debian sources, or Debian's default mirror.
+  # This machine's own Debian sources, or the default Debian mirror.
   mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
-  echo "fresh: making a minimal Debian 12 root from ${mirror:-Debian's default mirror}"
+  echo "fresh: making a minimal Debian 12 root from ${mirror:-the default Debian mirror}"
   mmdebstrap --quiet --variant=minbase bookworm "$pristine.new" ${mirror:+"$mirror"}
   mv "$pristine.new" "$pristine"
 fi
