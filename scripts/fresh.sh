@@ -60,8 +60,8 @@ if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAY
   # This machine's own Debian sources, or the default Debian mirror.
   mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
   echo "fresh: making a minimal Debian 12 root from ${mirror:-the default Debian mirror}"
-  mmdebstrap --quiet --variant=minbase bookworm "$pristine.new" ${mirror:+"$mirror"}
-  mv "$pristine.new" "$pristine"
+  mmdebstrap --quiet --variant=minbase bookworm "$cache/new.tar" ${mirror:+"$mirror"}
+  mv "$cache/new.tar" "$pristine"
 fi
 
 work=$(mktemp -d /var/tmp/quillon-fresh.XXXXXX)
