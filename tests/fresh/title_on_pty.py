@@ -1,9 +1,10 @@
 """Runs a command (the README's run command in the fresh root) on a
 pseudo-terminal of 80x25 until velmor's title screen shows, then leaves
-velmor with Break and a key, and expects status 0. What the command printed
-before the title (installing, building) is passed on."""
+velmor with Break and a key, and expects status 0. What the command prints
+before the program starts (installing, building) is passed on as it comes."""
 
 import os
+import shutil
 import sys
 import time
 
@@ -14,15 +15,30 @@ TITLE = b"PRESS ANY KEY TO BEGIN"
 LEAVE = b"Hit any key to return to system"
 
 
-def main():
-    started = time.monotonic()
-    with PtySession(sys.argv[1:], env={"TERM": "xterm-256color"}) as s:
-        try:
-            s.wait_output(TITLE, timeout=float(os.environ.get("FRESH_TITLE_TIMEOUT", "1200")))
-        finally:
-            before = s.output().split(b"\x1b", 1)[0]
-            sys.stdout.write(before.decode("utf-8", "replace").replace("\r\n", "\n"))
+def pass_on_until_title(session, timeout):
+    """Passes on the plain text before the program's first escape sequence
+    and waits for the title."""
+    end, passed = time.monotonic() + timeout, 0
+    while time.monotonic() < end:
+        output = session.output()
+        plain = output.split(b"\x1b", 1)[0]
+        if len(plain) > passed:
+            sys.stdout.write(plain[passed:].decode("utf-8", "replace").replace("\r\n", "\n"))
             sys.stdout.flush()
+            passed = len(plain)
+        if TITLE in output:
+            return
+        if os.path.exists("/proc/%d" % session.pid) is False:
+            break
+        time.sleep(0.2)
+    raise AssertionError("the title screen never came; output ends %r" % output[-600:])
+
+
+def main():
+    argv = [shutil.which(sys.argv[1])] + sys.argv[2:]
+    started = time.monotonic()
+    with PtySession(argv, env={"TERM": "xterm-256color"}) as s:
+        pass_on_until_title(s, float(os.environ.get("FRESH_TITLE_TIMEOUT", "1200")))
         print("title_on_pty: the title screen shows after %.0f s" % (time.monotonic() - started))
         s.send(b"\x1c")  # Ctrl+\, Break
         s.wait_output(LEAVE)
