@@ -18,11 +18,12 @@ need() {
   if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
     echo "need: installing ${missing[*]} with apt-get (a few minutes on a new machine)"
     apt-get update -qq
-    # apt's own totals, then a line for every 50 packages fetched and set up.
+    # apt's own totals, then a line for every 50 packages fetched, unpacked and set up.
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" | awk '
       /newly installed/ { total = $3; print "need:   " $0; fflush() }
       /^Need to get/ { print "need:   " $0; fflush() }
       /^Get:/ && ++fetched % 50 == 0 { print "need:   fetched " fetched " packages"; fflush() }
+      /^Unpacking/ && ++unpacked % 50 == 0 { print "need:   unpacked " unpacked " packages"; fflush() }
       /^Setting up/ && (++done % 50 == 0 || done == total) {
         print "need:   set up " done " of " total " packages"; fflush()
       }'
