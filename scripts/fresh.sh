@@ -87,7 +87,10 @@ refused=()
 for name in "${skipped[@]}"; do [[ $allowed == *" $name "* ]] || refused+=("$name"); done
 if ((${#skipped[@]})); then
   echo "fresh: skipped by the test command: ${skipped[*]}"
-  ((${#refused[@]})) && echo "fresh: FAILED: tests skipped on a fresh machine: ${refused[*]}" && status=1
+  if ((${#refused[@]})); then
+    echo "fresh: FAILED: tests skipped on a fresh machine: ${refused[*]}"
+    status=1
+  fi
 fi
 grep -q "tests passed" "$work/test.log" || { echo "fresh: FAILED: the test command ran no tests"; status=1; }
 if ((status)); then

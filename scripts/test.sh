@@ -35,7 +35,7 @@ shopt -s nocasematch
 for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' build/ctest.log); do
   wanted=""
   for row in "${needs[@]:1}"; do [[ $name =~ ${row#*|} ]] && wanted+="${wanted:+, }${row%%|*}"; done
-  skipped+=("$name (needs ${wanted:-a tool it names})")
+  skipped+=("$name (needs ${wanted:-what \`ctest --test-dir build -R $name -V\` says})")
 done
 shopt -u nocasematch
 if ((${#skipped[@]})); then
