@@ -37,11 +37,16 @@ if [[ ${1:-} == --inside ]]; then
 
   echo "fresh: the run command, scripts/play.sh, on a pseudo-terminal"
   python3 tests/fresh/title_on_pty.py "${as_root[@]}" "cd /root/quillon && scripts/play.sh"
-  "${as_root[@]}" "cd /root/quillon && cmake --install build >/dev/null && test -x /usr/local/games/notice"
-  echo "fresh: cmake --install build installs both programs"
+  installs() {
+    "${as_root[@]}" "cd /root/quillon && rm -rf /usr/local/games && cmake --install build >/dev/null &&
+      test -x /usr/local/games/velmor -a -x /usr/local/games/notice"
+    echo "fresh: after $1, cmake --install build installs both programs"
+  }
+  installs scripts/play.sh
 
   echo "fresh: the test command, scripts/test.sh"
   "${as_root[@]}" "cd /root/quillon && scripts/test.sh" </dev/null 2>&1 | tee "$log"
+  installs scripts/test.sh
 
   echo "fresh: the Debian package, scripts/package.sh --lint"
   "${as_root[@]}" "cd /root/quillon && scripts/package.sh --lint" </dev/null
@@ -64,6 +69,8 @@ if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAY
   mv "$cache/new.tar" "$pristine"
 fi
 
+# What a run that was killed left (nothing of it is mounted any more).
+find /var/tmp -maxdepth 1 -name 'quillon-fresh.*' -mmin +180 -exec rm -rf --one-file-system {} +
 work=$(mktemp -d /var/tmp/quillon-fresh.XXXXXX)
 trap 'rm -rf --one-file-system "$work"' EXIT
 root=$work/root
