@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts: `need PACKAGE...` installs the Debian packages that
 # are missing, with apt-get when run as root, saying what it installs and how
 # far it has got; otherwise it prints the command that installs them and
