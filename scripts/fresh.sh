@@ -20,10 +20,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [[ ${1:-} == --inside ]]; then
-  # In the new mount and process namespaces: mount what the tests need
-  # (processes, devices, pseudo-terminals, shared memory), then run.
-  root=$2 cache=$3 log=$4
+# In the new mount and process namespaces: mounts what the tests need
+# (processes, devices, pseudo-terminals, shared memory), then runs the
+# commands in the root.
+inside() {
+  local root=$1 cache=$2 log=$3
   mount --make-rprivate /
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
@@ -32,7 +33,7 @@ if [[ ${1:-} == --inside ]]; then
   mount --bind "$cache/archives" "$root/var/cache/apt/archives"
   mkdir -p "$root/root/.npm"
   mount --bind "$cache/npm" "$root/root/.npm"
-  as_root=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=xterm-256color
+  local as_root=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=xterm-256color
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c)
 
   echo "fresh: the run command, scripts/play.sh, on a pseudo-terminal"
@@ -50,59 +51,63 @@ if [[ ${1:-} == --inside ]]; then
 
   echo "fresh: the Debian package, scripts/package.sh --lint"
   "${as_root[@]}" "cd /root/quillon && scripts/package.sh --lint" </dev/null
-  exit 0
-fi
+}
 
-[[ $(id -u) == 0 ]] || { echo "fresh.sh: needs root, to make and enter a Debian root" >&2; exit 1; }
-source scripts/need.sh
-need mmdebstrap git python3 || exit 1
-started=$SECONDS
+main() {
+  [[ $(id -u) == 0 ]] || { echo "fresh.sh: needs root, to make and enter a Debian root" >&2; exit 1; }
+  source scripts/need.sh
+  need mmdebstrap git python3 || exit 1
+  started=$SECONDS
 
-cache=${FRESH_CACHE:-/var/cache/quillon-fresh}
-pristine=$cache/bookworm-minbase.tar
-mkdir -p "$cache/archives/partial" "$cache/npm"
-if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAYS:-7}") ]]; then
-  # This machine's own Debian sources, or the default Debian mirror.
-  mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
-  echo "fresh: making a minimal Debian 12 root from ${mirror:-the default Debian mirror}"
-  mmdebstrap --quiet --variant=minbase bookworm "$cache/new.tar" ${mirror:+"$mirror"}
-  mv "$cache/new.tar" "$pristine"
-fi
-
-# What a run that was killed left (nothing of it is mounted any more).
-find /var/tmp -maxdepth 1 -name 'quillon-fresh.*' -mmin +180 -exec rm -rf --one-file-system {} +
-work=$(mktemp -d /var/tmp/quillon-fresh.XXXXXX)
-trap 'rm -rf --one-file-system "$work"' EXIT
-root=$work/root
-mkdir "$root"
-tar -xf "$pristine" -C "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-# dpkg without a disk sync after every file: the root is thrown away anyway.
-echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
-git clone -q "$PWD" "$root/root/quillon"
-echo "fresh: a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
-
-# A new process namespace too: whatever the tests leave running ends with it.
-status=0
-touch "$work/test.log"
-unshare --mount --pid --fork "$PWD/scripts/fresh.sh" --inside "$root" "$cache" "$work/test.log" || status=$?
-
-# The test command must have run every test.
-mapfile -t skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/test.log")
-allowed=" ${FRESH_ALLOW_SKIP:-} "
-refused=()
-for name in "${skipped[@]}"; do [[ $allowed == *" $name "* ]] || refused+=("$name"); done
-if ((${#skipped[@]})); then
-  echo "fresh: skipped by the test command: ${skipped[*]}"
-  if ((${#refused[@]})); then
-    echo "fresh: FAILED: tests skipped on a fresh machine: ${refused[*]}"
-    status=1
+  cache=${FRESH_CACHE:-/var/cache/quillon-fresh}
+  pristine=$cache/bookworm-minbase.tar
+  mkdir -p "$cache/archives/partial" "$cache/npm"
+  if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAYS:-7}") ]]; then
+    # This machine's own Debian sources, or the default Debian mirror.
+    mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
+    echo "fresh: making a minimal Debian 12 root from ${mirror:-the default Debian mirror}"
+    mmdebstrap --quiet --variant=minbase bookworm "$cache/new.tar" ${mirror:+"$mirror"}
+    mv "$cache/new.tar" "$pristine"
   fi
-fi
-grep -q "tests passed" "$work/test.log" || { echo "fresh: FAILED: the test command ran no tests"; status=1; }
-if ((status)); then
-  echo "fresh: FAILED after $((SECONDS - started)) s"
-else
-  echo "fresh: both README commands work on a fresh Debian 12 ($((SECONDS - started)) s)"
-fi
-exit "$status"
+
+  # What a run that was killed left (nothing of it is mounted any more).
+  find /var/tmp -maxdepth 1 -name 'quillon-fresh.*' -mmin +180 -exec rm -rf --one-file-system {} +
+  work=$(mktemp -d /var/tmp/quillon-fresh.XXXXXX)
+  trap 'rm -rf --one-file-system "$work"' EXIT
+  root=$work/root
+  mkdir "$root"
+  tar -xf "$pristine" -C "$root"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # dpkg without a disk sync after every file: the root is thrown away anyway.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+  git clone -q "$PWD" "$root/root/quillon"
+  echo "fresh: a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
+
+  # A new process namespace too: whatever the tests leave running ends with it.
+  status=0
+  touch "$work/test.log"
+  unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside "$root" "$cache" "$work/test.log" || status=$?
+
+  # The test command must have run every test.
+  mapfile -t skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/test.log")
+  allowed=" ${FRESH_ALLOW_SKIP:-} "
+  refused=()
+  for name in "${skipped[@]}"; do [[ $allowed == *" $name "* ]] || refused+=("$name"); done
+  if ((${#skipped[@]})); then
+    echo "fresh: skipped by the test command: ${skipped[*]}"
+    if ((${#refused[@]})); then
+      echo "fresh: FAILED: tests skipped on a fresh machine: ${refused[*]}"
+      status=1
+    fi
+  fi
+  grep -q "tests passed" "$work/test.log" || { echo "fresh: FAILED: the test command ran no tests"; status=1; }
+  if ((status)); then
+    echo "fresh: FAILED after $((SECONDS - started)) s"
+  else
+    echo "fresh: both README commands work on a fresh Debian 12 ($((SECONDS - started)) s)"
+  fi
+  return "$status"
+}
+
+# Functions first, so that the whole script is read before it runs.
+if [[ ${1:-} == --inside ]]; then inside "${@:2}"; else main; fi
