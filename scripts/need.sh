@@ -3,8 +3,16 @@
 # are missing, with apt-get when run as root, saying what it installs and how
 # far it has got; otherwise it prints the command that installs them and
 # returns 1. `have PACKAGE...` only tells whether all are installed.
+# A package counts as installed when it is, or when an installed package
+# provides it (as a Node.js package that brings its own npm does).
 installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ||
+    dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | awk -F'|' -v wanted="$1" '
+      $1 ~ /^ii/ {
+        n = split($2, provided, /, */)
+        for (i = 1; i <= n; i++) { sub(/ .*/, "", provided[i]); if (provided[i] == wanted) found = 1 }
+      }
+      END { exit !found }'
 }
 
 have() {
