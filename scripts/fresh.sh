@@ -17,6 +17,8 @@
 #   FRESH_MAX_AGE_DAYS  a pristine root older than this is made anew (default 7)
 #   FRESH_ALLOW_SKIP    for trial runs only: names of tests that may be
 #                       skipped, separated by spaces (default none)
+#   FRESH_TITLE_TIMEOUT seconds the run command may take to show the title,
+#                       installing and building included (default 1200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
