@@ -18,7 +18,8 @@
 #   FRESH_ALLOW_SKIP    for trial runs only: names of tests that may be
 #                       skipped, separated by spaces (default none)
 #   FRESH_TITLE_TIMEOUT seconds the run command may take to show the title,
-#                       installing and building included (default 1200)
+#                       installing and building included (default 600)
+#   FRESH_TIMEOUT       seconds the whole check may take in the root (default 1500)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -88,7 +89,8 @@ main() {
   # A new process namespace too: whatever the tests leave running ends with it.
   status=0
   touch "$work/test.log"
-  unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside "$root" "$cache" "$work/test.log" || status=$?
+  timeout --kill-after=10 "${FRESH_TIMEOUT:-1500}" \
+    unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside "$root" "$cache" "$work/test.log" || status=$?
 
   # The test command must have run every test.
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/test.log")

@@ -28,8 +28,8 @@ def pass_on_until_title(session, timeout):
             passed = len(plain)
         if TITLE in output:
             return
-        if os.path.exists("/proc/%d" % session.pid) is False:
-            break
+        if session.process_state() == "Z":
+            break  # the command ended without the title
         time.sleep(0.2)
     raise AssertionError("the title screen never came; output ends %r" % output[-600:])
 
@@ -38,7 +38,7 @@ def main():
     argv = [shutil.which(sys.argv[1])] + sys.argv[2:]
     started = time.monotonic()
     with PtySession(argv, env={"TERM": "xterm-256color"}) as s:
-        pass_on_until_title(s, float(os.environ.get("FRESH_TITLE_TIMEOUT", "1200")))
+        pass_on_until_title(s, float(os.environ.get("FRESH_TITLE_TIMEOUT", "600")))
         print("title_on_pty: the title screen shows after %.0f s" % (time.monotonic() - started))
         s.send(b"\x1c")  # Ctrl+\, Break
         s.wait_output(LEAVE)
