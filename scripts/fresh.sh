@@ -9,8 +9,9 @@
 #   - builds the Debian package with scripts/package.sh --lint.
 # Needs root. The pristine root and apt's downloaded packages are cached
 # between runs, so that each run starts from a new copy of the root but
-# downloads little. Everything mounted for the root is mounted in a mount
-# namespace of its own, gone when the check ends, however it ends.
+# downloads little. Each copy lives in memory (a tmpfs, about 3 GB), and it
+# and everything mounted for it are in a mount namespace of its own, gone
+# when the check ends, however it ends.
 #
 # Environment:
 #   FRESH_CACHE         the cache (default /var/cache/quillon-fresh)
@@ -23,12 +24,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# In the new mount and process namespaces: mounts what the tests need
-# (processes, devices, pseudo-terminals, shared memory), then runs the
-# commands in the root.
+# In the new mount and process namespaces: the root is laid on a tmpfs
+# from the pristine tarball, the project cloned into it, and what the tests
+# need mounted (processes, devices, pseudo-terminals, shared memory, the
+# caches); then the commands run in it. All of it goes with the namespace.
 inside() {
-  local root=$1 cache=$2 log=$3
+  local root=$1 pristine=$2 cache=$3 log=$4
   mount --make-rprivate /
+  mount -t tmpfs -o mode=0755 fresh-root "$root"
+  tar -xf "$pristine" -C "$root"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # dpkg without a disk sync after every file: the root is thrown away anyway.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
+  git clone -q "$PWD" "$root/root/quillon"
+  echo "fresh: a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
@@ -77,20 +86,14 @@ main() {
   find /var/tmp -maxdepth 1 -name 'quillon-fresh.*' -mmin +180 -exec rm -rf --one-file-system {} +
   work=$(mktemp -d /var/tmp/quillon-fresh.XXXXXX)
   trap 'rm -rf --one-file-system "$work"' EXIT
-  root=$work/root
-  mkdir "$root"
-  tar -xf "$pristine" -C "$root"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-  # dpkg without a disk sync after every file: the root is thrown away anyway.
-  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
-  git clone -q "$PWD" "$root/root/quillon"
-  echo "fresh: a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
+  mkdir "$work/root"
+  touch "$work/test.log"
 
   # A new process namespace too: whatever the tests leave running ends with it.
   status=0
-  touch "$work/test.log"
   timeout --kill-after=10 "${FRESH_TIMEOUT:-1500}" \
-    unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside "$root" "$cache" "$work/test.log" || status=$?
+    unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside \
+    "$work/root" "$pristine" "$cache" "$work/test.log" || status=$?
 
   # The test command must have run every test.
   mapfile -t skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/test.log")
