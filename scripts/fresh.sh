@@ -37,7 +37,7 @@ inside() {
   # dpkg without a disk sync after every file: the root is thrown away anyway.
   echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
   git clone -q "$PWD" "$root/root/quillon"
-  echo "fresh: a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
+  say "a new Debian 12 root with $(git -C "$root/root/quillon" log -1 --format='%h %s')"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
@@ -48,20 +48,20 @@ inside() {
   local as_root=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=xterm-256color
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c)
 
-  echo "fresh: the run command, scripts/play.sh, on a pseudo-terminal"
+  say "the run command, scripts/play.sh, on a pseudo-terminal"
   python3 tests/fresh/title_on_pty.py "${as_root[@]}" "cd /root/quillon && scripts/play.sh"
   installs() {
     "${as_root[@]}" "cd /root/quillon && rm -rf /usr/local/games && cmake --install build >/dev/null &&
       test -x /usr/local/games/velmor -a -x /usr/local/games/notice"
-    echo "fresh: after $1, cmake --install build installs both programs"
+    say "after $1, cmake --install build installs both programs"
   }
   installs scripts/play.sh
 
-  echo "fresh: the test command, scripts/test.sh"
+  say "the test command, scripts/test.sh"
   "${as_root[@]}" "cd /root/quillon && scripts/test.sh" </dev/null 2>&1 | tee "$log"
   installs scripts/test.sh
 
-  echo "fresh: the Debian package, scripts/package.sh --lint"
+  say "the Debian package, scripts/package.sh --lint"
   "${as_root[@]}" "cd /root/quillon && scripts/package.sh --lint" </dev/null
 }
 
@@ -69,7 +69,8 @@ main() {
   [[ $(id -u) == 0 ]] || { echo "fresh.sh: needs root, to make and enter a Debian root" >&2; exit 1; }
   source scripts/need.sh
   need mmdebstrap git python3 || exit 1
-  started=$SECONDS
+  FRESH_STARTED=$(date +%s)
+  export FRESH_STARTED  # for the part inside the namespace
 
   cache=${FRESH_CACHE:-/var/cache/quillon-fresh}
   pristine=$cache/bookworm-minbase.tar
@@ -77,7 +78,7 @@ main() {
   if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAYS:-7}") ]]; then
     # This machine's own Debian sources, or the default Debian mirror.
     mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
-    echo "fresh: making a minimal Debian 12 root from ${mirror:-the default Debian mirror}"
+    say "making a minimal Debian 12 root from ${mirror:-the default Debian mirror}"
     mmdebstrap --quiet --variant=minbase bookworm "$cache/new.tar" ${mirror:+"$mirror"}
     mv "$cache/new.tar" "$pristine"
   fi
@@ -101,20 +102,23 @@ main() {
   refused=()
   for name in "${skipped[@]}"; do [[ $allowed == *" $name "* ]] || refused+=("$name"); done
   if ((${#skipped[@]})); then
-    echo "fresh: skipped by the test command: ${skipped[*]}"
+    say "skipped by the test command: ${skipped[*]}"
     if ((${#refused[@]})); then
-      echo "fresh: FAILED: tests skipped on a fresh machine: ${refused[*]}"
+      say "FAILED: tests skipped on a fresh machine: ${refused[*]}"
       status=1
     fi
   fi
-  grep -q "tests passed" "$work/test.log" || { echo "fresh: FAILED: the test command ran no tests"; status=1; }
+  grep -q "tests passed" "$work/test.log" || { say "FAILED: the test command ran no tests"; status=1; }
   if ((status)); then
-    echo "fresh: FAILED after $((SECONDS - started)) s"
+    say "FAILED"
   else
-    echo "fresh: both README commands work on a fresh Debian 12 ($((SECONDS - started)) s)"
+    say "both README commands work on a fresh Debian 12"
   fi
   return "$status"
 }
+
+# A line of the check's own, with the seconds since it started.
+say() { echo "fresh [$(($(date +%s) - FRESH_STARTED)) s]: $*"; }
 
 # Functions first, so that the whole script is read before it runs.
 if [[ ${1:-} == --inside ]]; then inside "${@:2}"; else main; fi
