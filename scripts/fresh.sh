@@ -33,7 +33,12 @@ inside() {
   mount --make-rprivate /
   mount -t tmpfs -o mode=0755 fresh-root "$root"
   tar -xf "$pristine" -C "$root"
+  # This machine's way to the network: its name servers, and the local
+  # certificate authorities it trusts (the root's ca-certificates takes them
+  # in when it is installed).
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  find /usr/local/share/ca-certificates -name '*.crt' -exec cp {} "$root/usr/local/share/ca-certificates/" \;
   # dpkg without a disk sync after every file: the root is thrown away anyway.
   echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
   git clone -q "$PWD" "$root/root/quillon"
