@@ -38,7 +38,9 @@ inside() {
   # in when it is installed).
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mkdir -p "$root/usr/local/share/ca-certificates"
-  find /usr/local/share/ca-certificates -name '*.crt' -exec cp {} "$root/usr/local/share/ca-certificates/" \;
+  if [[ -d /usr/local/share/ca-certificates ]]; then
+    find /usr/local/share/ca-certificates -name '*.crt' -exec cp {} "$root/usr/local/share/ca-certificates/" \;
+  fi
   # dpkg without a disk sync after every file: the root is thrown away anyway.
   echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
   git clone -q "$PWD" "$root/root/quillon"
