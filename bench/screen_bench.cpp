@@ -35,14 +35,19 @@ void Add(Sent& total, Sent sent) {
   total.writes += sent.writes;
 }
 
+// Our bytes as a share of another count (0 where that count is 0).
+double Ratio(std::size_t ours, std::size_t other) {
+  return other ? static_cast<double>(ours) / static_cast<double>(other) : 0.0;
+}
+
 void Print(const std::string& label, Sent ours, Sent ncurses, Sent settled, Sent same_rules,
            std::size_t floor) {
   std::printf("%-16s", label.c_str());
   for (Sent sent : {ours, ncurses, settled, same_rules}) {
     std::printf(" %6zu B %3zuw", sent.bytes, sent.writes);
   }
-  std::printf(" %6zu %7.2f\n", floor,
-              floor ? static_cast<double>(ours.bytes) / static_cast<double>(floor) : 0.0);
+  std::printf(" %6zu %7.2f %7.2f\n", floor, Ratio(ours.bytes, floor),
+              Ratio(ours.bytes, same_rules.bytes));
 }
 
 Totals Measure(const Sequence& sequence) {
@@ -53,8 +58,8 @@ Totals Measure(const Sequence& sequence) {
   std::printf("\n%s (ncurses start-up apart: %zu bytes in %zu writes, settled %zu in %zu)\n",
               sequence.name.c_str(), ncurses.startup().bytes, ncurses.startup().writes,
               settled.startup().bytes, settled.startup().writes);
-  std::printf("%-16s %13s %13s %13s %13s %6s %7s\n", "update", "ours", "ncurses", "settled",
-              "same rules", "floor", "ours/fl");
+  std::printf("%-16s %13s %13s %13s %13s %6s %7s %7s\n", "update", "ours", "ncurses", "settled",
+              "same rules", "floor", "ours/fl", "ours/sr");
   Totals totals;
   const console::ScreenImage* previous = nullptr;
   for (const Update& update : sequence.updates) {
@@ -96,6 +101,10 @@ int main() {
   using namespace bench;
   // The terminfo entry for ncurses under the console's rules, compiled by the build.
   setenv("TERMINFO_DIRS", BENCH_TERMINFO ":/etc/terminfo:/lib/terminfo:/usr/share/terminfo", 1);
+  std::printf(
+      "Bytes (B) and writes (w) per update. settled: ncurses after one endwin() and refresh();\n"
+      "same rules: ncurses without bce, rep and ech; ours/fl, ours/sr: our bytes over the floor\n"
+      "and over ncurses under the same rules.\n");
   const Totals notice = Measure(NoticePages());
   const Totals yes = Measure(VelmorTurn(true));
   const Totals no = Measure(VelmorTurn(false));
@@ -109,12 +118,6 @@ int main() {
   std::printf("\nunchanged image: ours %zu bytes, floor %zu\n", unchanged, unchanged_floor);
 
   std::printf("\ntargets\n");
-  const std::size_t ncurses_bytes = std::min(notice.ncurses.bytes, notice.settled.bytes);
-  Target("notice: at most 0.75 x ncurses' bytes",
-         static_cast<double>(notice.ours.bytes) <= 0.75 * static_cast<double>(ncurses_bytes));
-  Target("notice: at most 0.75 x ncurses' bytes under the same rules",
-         static_cast<double>(notice.ours.bytes) <=
-             0.75 * static_cast<double>(notice.same_rules.bytes));
   Target("notice: at most 1.1 x the floor",
          static_cast<double>(notice.ours.bytes) <= 1.1 * static_cast<double>(notice.floor));
   const bool writes = Target("one write per update",

@@ -1,17 +1,42 @@
+# shellcheck shell=bash
 # Sourced by the scripts: `need PACKAGE...` installs the Debian packages that
-# are missing, with apt-get when run as root; otherwise it prints the command
-# that installs them and returns 1.
+# are missing, with apt-get when run as root, saying what it installs and how
+# far it has got; otherwise it prints the command that installs them and
+# returns 1. `have PACKAGE...` only tells whether all are installed.
+# A package counts as installed when it is, or when an installed package
+# provides it (as a Node.js package that brings its own npm does).
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed" ||
+    dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | awk -F'|' -v wanted="$1" '
+      $1 ~ /^ii/ {
+        n = split($2, provided, /, */)
+        for (i = 1; i <= n; i++) { sub(/ .*/, "", provided[i]); if (provided[i] == wanted) found = 1 }
+      }
+      END { exit !found }'
+}
+
+have() {
+  local package
+  for package in "$@"; do installed "$package" || return 1; done
+}
+
 need() {
   local missing=() package
-  for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$package")
-  done
+  for package in "$@"; do installed "$package" || missing+=("$package"); done
   ((${#missing[@]})) || return 0
   if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+    echo "need: installing ${missing[*]} with apt-get (a few minutes on a new machine)"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    return
+    # apt's own totals, then a line for every 50 packages fetched, unpacked and set up.
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" | awk '
+      /newly installed/ { total = $3; print "need:   " $0; fflush() }
+      /^Need to get/ { print "need:   " $0; fflush() }
+      /^Get:/ && ++fetched % 50 == 0 { print "need:   fetched " fetched " packages"; fflush() }
+      /^Unpacking/ && ++unpacked % 50 == 0 { print "need:   unpacked " unpacked " packages"; fflush() }
+      /^Setting up/ && (++done % 50 == 0 || done == total) {
+        print "need:   set up " done " of " total " packages"; fflush()
+      }'
+    return "${PIPESTATUS[0]}"
   fi
   echo "Missing: ${missing[*]}. Install them with:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2

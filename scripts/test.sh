@@ -1,15 +1,48 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit, fidelity (libvterm) and
-# end-to-end (tmux). Installs what the tests need where it can.
+# Builds everything and runs every test: unit, fidelity (libvterm),
+# end-to-end (tmux), pseudo-terminal, manual pages and the browser edition.
+# Installs what the tests need where it can, and ends with a line naming
+# every test that was skipped and the package that would run it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Everything the tests need, in one place. Each row: Debian packages, then
+# the tests (a regular expression on their names) that are skipped without
+# them. Without the first row's build tools and GoogleTest nothing is built.
+needs=(
+  "cmake g++ make pkg-config libgtest-dev|"
+  "libvterm-dev|fidelity"
+  "python3|^(e2e|pty)_"
+  "tmux|^e2e_"
+  "groff-base|^man_"
+  "emscripten chromium nodejs npm|^web"
+)
+packages=()
+for row in "${needs[@]}"; do read -ra words <<<"${row%%|*}" && packages+=("${words[@]}"); done
+read -ra build_tools <<<"${needs[0]%%|*}"
+
 source scripts/need.sh
-# Without tmux, libvterm or groff their tests show as skipped; without
-# GoogleTest none can be built.
-need cmake g++ make pkg-config python3 libgtest-dev libvterm-dev tmux groff-base ||
-  dpkg-query -W -f='${Status}' libgtest-dev 2>/dev/null | grep -q "install ok installed" || exit 1
+need "${packages[@]}" || have "${build_tools[@]}" || exit 1
 
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"
-ctest --preset default -j "$(nproc)"
+status=0
+ctest --preset default -j "$(nproc)" 2>&1 | tee build/ctest.log || status=$?
+
+# ctest lists each skipped test as "  NN - name (Skipped)".
+skipped=()
+shopt -s nocasematch
+for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' build/ctest.log); do
+  wanted=""
+  for row in "${needs[@]:1}"; do [[ $name =~ ${row#*|} ]] && wanted+="${wanted:+, }${row%%|*}"; done
+  skipped+=("$name (needs ${wanted:-what \`ctest --test-dir build -R $name -V\` says})")
+done
+shopt -u nocasematch
+if ((${#skipped[@]})); then
+  summary="${#skipped[@]} tests SKIPPED: $(printf '%s; ' "${skipped[@]}")"
+  echo "test.sh: ${summary%; }"
+elif ((status == 0)); then
+  echo "test.sh: every test ran and passed, none skipped"
+fi
+((status == 0)) || echo "test.sh: some tests FAILED (see above)"
+exit "$status"

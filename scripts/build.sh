@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds both programs, velmor and notice, in Release in build/, installing
+# cmake, g++ and make with apt-get when run as root (otherwise it prints the
+# command that installs them). A build tree the test command made is reused
+# as it is; a new one is made without the tests, so GoogleTest is not needed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+source scripts/need.sh
+need cmake g++ make || exit 1
+
+options=(-DCMAKE_BUILD_TYPE=Release)
+[[ -f build/CMakeCache.txt ]] || options+=(-DQUILLON_TESTS=OFF)
+echo "build.sh: building velmor and notice in build/"
+cmake -S . -B build "${options[@]}" >/dev/null
+cmake --build build --target velmor notice -j "$(nproc)" >/dev/null
