@@ -235,12 +235,21 @@ Charset LocaleCharset() {
   return charset;
 }
 
-RenderOptions OptionsFromEnvironment() {
+RenderOptions OptionsFromEnvironment(TerminalSession& session) {
   RenderOptions options;
   if (NamesTrueColour(std::getenv("COLORTERM"), std::getenv("TERM")) && !InsideScreen()) {
     options.colour = ColourMode::kTrueColour;
   }
-  options.ascii = LocaleCharset() == Charset::kOther;
+  switch (LocaleCharset()) {
+    case Charset::kUtf8:
+      break;
+    case Charset::kOther:
+      options.ascii = true;
+      break;
+    case Charset::kUnnamed:
+      options.ascii = !session.ShowsUtf8();
+      break;
+  }
   return options;
 }
 
@@ -596,9 +605,7 @@ int RunProgram(const char* name, Profile profile, const char* module, const Prog
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 1;
   }
-  RenderOptions options = OptionsFromEnvironment();
-  if (LocaleCharset() == Charset::kUnnamed) options.ascii = !session->ShowsUtf8();
-  return RunOnDevice(*session, profile, module, options, body);
+  return RunOnDevice(*session, profile, module, OptionsFromEnvironment(*session), body);
 }
 
 }  // namespace console

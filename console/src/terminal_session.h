@@ -92,7 +92,8 @@ enum class Charset {
 // The character set of the user's locale, from setlocale and nl_langinfo.
 Charset LocaleCharset();
 
-// How to draw on this terminal, from COLORTERM, TERM, STY and the locale.
-RenderOptions OptionsFromEnvironment();
+// How to draw on this terminal, from COLORTERM, TERM, STY and the locale;
+// where the locale names no character set, the session asks the terminal.
+RenderOptions OptionsFromEnvironment(TerminalSession& session);
 
 }  // namespace console
