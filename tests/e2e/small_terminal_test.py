@@ -10,6 +10,7 @@ import sys
 import time
 
 import tmux_terminal as tt
+import velmor_turns as vt
 
 VELMOR, NOTICE = sys.argv[1], sys.argv[2]
 VELMOR_FIXTURES, NOTICE_FIXTURES = sys.argv[3], sys.argv[4]
@@ -17,24 +18,13 @@ VELMOR_FIXTURES, NOTICE_FIXTURES = sys.argv[3], sys.argv[4]
 
 def velmor_at_80x24():
     with tt.Pane(VELMOR, rows=24) as pane:
-        pane.wait_for_text("PRESS ANY KEY TO BEGIN")
-        pane.expect(VELMOR_FIXTURES, "title")
-        assert not pane.cursor()[2], "the cursor is hidden at the title"
+        vt.title(pane, VELMOR_FIXTURES)
         pane.keys("x")
-        pane.wait_for_text("ENTER YOUR QUESTION BELOW:")
-        pane.literal("Will it rain?")
-        pane.keys("Enter")
-        pane.wait_for_text("PLACE FINGERS")
-        pane.expect(VELMOR_FIXTURES, "question")
-        pane.wait_for_text("Do you want to ask another question?", timeout=25)
-        verdict = "verdict_yes" if "YES!!!" in pane.text() else "verdict_no"
-        pane.expect(VELMOR_FIXTURES, verdict)
+        vt.fresh_question_screen(pane)
+        vt.turn(pane, VELMOR_FIXTURES)
         pane.keys("n")
         assert pane.status() == 0
-        assert pane.text().startswith(
-            "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO\n"
-            "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!\n"), pane.text()
-        assert pane.cursor() == (3, 1, True), "the cursor ends below the farewell"
+        vt.farewell(pane)
         assert pane.modes_kept()
     print("ok: velmor at 80x24")
 

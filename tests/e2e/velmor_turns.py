@@ -4,6 +4,8 @@ import time
 
 QUESTION = "Will it rain?"  # the question of the question and verdict fixtures
 PROMPT = "Do you want to ask another question?"
+FAREWELL = ("THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO",
+            "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!")
 
 
 def title(pane, fixtures):
@@ -52,3 +54,17 @@ def expect_timing(shown, gliding, ended):
     print("finger box %.2f s, glide %.2f s" % (finger_box, glide))
     assert 4.8 <= finger_box <= 5.8, "finger box stood %.2f s" % finger_box
     assert 11.5 <= glide <= 13.0, "glide took %.2f s" % glide
+
+
+def farewell(pane):
+    """The farewell: light cyan text on rows 1 and 2 of a black screen,
+    nothing blinking, the cursor shown below it."""
+    blank_rows = [""] * (pane.rows - len(FAREWELL))
+    assert pane.text() == "".join(line + "\n" for line in FAREWELL + tuple(blank_rows)), pane.text()
+    foreground = ["".join("." if c == " " else "b" for c in line) for line in FAREWELL]
+    layers = "".join(name + "\n" + "".join(row + "\n" for row in rows)
+                     for name, rows in (("foreground", foreground + blank_rows),
+                                        ("background", [""] * pane.rows),
+                                        ("blink", [""] * pane.rows)))
+    assert pane.layers() == layers, "farewell colours:\n" + pane.layers()
+    pane.wait_for_cursor(3, 1)  # shown at the end, after the farewell's line end
