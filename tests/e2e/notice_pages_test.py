@@ -8,31 +8,34 @@ FIXTURES = sys.argv[2]
 PROMPT_END = (25, 55)  # the cursor stays after page 1's prompt on every page
 
 
-def expect_page(pane, number, waits_for):
+def expect_page(pane, number, waits_for, top=1):
+    """The page shown from screen row `top` on, the cursor after the prompt."""
     pane.wait_for_text(waits_for)
-    pane.expect(FIXTURES, "page%d" % number)
-    pane.wait_for_cursor(*PROMPT_END)
+    pane.expect(FIXTURES, "page%d" % number, top=top)
+    pane.wait_for_cursor(PROMPT_END[0] - top + 1, PROMPT_END[1])
 
 
 def main():
     tt.require_tmux()
     # Each colour mode through all three pages. In the 16 colours every key
     # is Ctrl+C: in a real terminal it is an ordinary key that moves on one
-    # page, since the terminal's signal keys are off.
-    for colorterm, key in (("", "C-c"), ("truecolor", "x")):
+    # page, since the terminal's signal keys are off. On a terminal of 24 rows,
+    # the default of most, each page shows its rows 2-25, prompt and cursor
+    # on the last row.
+    for colorterm, key, rows in (("", "C-c", 25), ("truecolor", "x", 25), ("", "x", 24)):
         env = {"COLORTERM": colorterm} if colorterm else None
-        with tt.Pane(sys.argv[1], env=env) as pane:
-            expect_page(pane, 1, "Press Any Key To Continue")
+        top = 2 if rows == 24 else 1
+        with tt.Pane(sys.argv[1], env=env, rows=rows) as pane:
+            expect_page(pane, 1, "Press Any Key To Continue", top)
             pane.keys(key)
-            expect_page(pane, 2, "REFER TO OURSELVES AS")
+            expect_page(pane, 2, "REFER TO OURSELVES AS", top)
             pane.keys(key)
-            expect_page(pane, 3, "Press Any Key To End")
+            expect_page(pane, 3, "Press Any Key To End", top)
             pane.keys(key)
             status = pane.status()
             assert status == 0, "exit status %d with %s" % (status, key)
             assert pane.modes_kept(), "terminal modes differ after the run"
-            pane.expect(FIXTURES, "page3")  # page 3 stays
-            pane.wait_for_cursor(*PROMPT_END)
+            expect_page(pane, 3, "Press Any Key To End", top)  # page 3 stays
 
     # A key without a character code counts twice: page 1 goes straight to page 3.
     with tt.Pane(sys.argv[1]) as pane:

@@ -1,4 +1,5 @@
-"""The programs on terminals smaller than 80x25, in tmux.
+"""velmor on terminals smaller than 80x25, in tmux (notice's pages at 80x24
+are among its own end-to-end tests).
 
 80x24, the default size of most terminals: every screen is shown, 24 of
 its 25 rows, and the rows follow the cursor at each key wait. 60x20: only
@@ -12,8 +13,7 @@ import time
 import tmux_terminal as tt
 import velmor_turns as vt
 
-VELMOR, NOTICE = sys.argv[1], sys.argv[2]
-VELMOR_FIXTURES, NOTICE_FIXTURES = sys.argv[3], sys.argv[4]
+VELMOR, VELMOR_FIXTURES = sys.argv[1], sys.argv[2]
 
 
 def velmor_at_80x24():
@@ -27,26 +27,6 @@ def velmor_at_80x24():
         vt.farewell(pane)
         assert pane.modes_kept()
     print("ok: velmor at 80x24")
-
-
-def notice_at_80x24():
-    with tt.Pane(NOTICE, rows=24) as pane:
-        pane.wait_for_text("Press Any Key To Continue")
-        pane.expect(NOTICE_FIXTURES, "page1", top=2)
-        assert pane.cursor() == (24, 55, True), "prompt and cursor on the last row"
-        pane.keys("x")
-        pane.wait_for_text("REFER TO OURSELVES AS")
-        pane.expect(NOTICE_FIXTURES, "page2", top=2)
-        assert pane.cursor() == (24, 55, True)
-        pane.keys("x")
-        pane.wait_for_text("Press Any Key To End")
-        pane.expect(NOTICE_FIXTURES, "page3", top=2)
-        assert pane.cursor() == (24, 55, True)
-        pane.keys("x")
-        assert pane.status() == 0
-        pane.expect(NOTICE_FIXTURES, "page3", top=2)
-        assert pane.modes_kept()
-    print("ok: notice at 80x24")
 
 
 def keys_under_the_size_notice():
@@ -79,7 +59,6 @@ def keys_under_the_size_notice():
 def main():
     tt.require_tmux()
     velmor_at_80x24()
-    notice_at_80x24()
     keys_under_the_size_notice()
     print("passed")
 
