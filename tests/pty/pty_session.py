@@ -215,7 +215,13 @@ def _lead_a_job(argv, environment, report):
     process group, wait through its stops, and end with its status."""
     job = os.fork()
     if job == 0:
+        # The job takes the foreground itself before it runs, as shells do:
+        # left to the leader alone, the program could set the terminal's
+        # modes first, from the background, and be stopped by SIGTTOU.
         os.setpgid(0, 0)
+        signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+        os.tcsetpgrp(0, os.getpid())
+        signal.signal(signal.SIGTTOU, signal.SIG_DFL)
         os.execve(argv[0], argv, environment)
     try:
         os.setpgid(job, job)

@@ -473,9 +473,11 @@ def test_terminal_kinds():
     probe = b"\r\xc3\xa9\x1b[6n"
 
     def answers(column, first=b""):
+        answered = []  # its own, as the reader may call it before the session is returned
+
         def on_output(session):
-            if not session.answered and probe in session.output():
-                session.answered = True
+            if not answered and probe in session.output():
+                answered.append(True)
                 session.send(first)
                 time.sleep(0.05)
                 session.send(b"\x1b[7;%dR" % column)
@@ -492,7 +494,6 @@ def test_terminal_kinds():
     ]
     for label, env, on_output, probed, ascii, typed in rows:
         with PtySession([NOTICE], env=env, on_output=on_output) as session:
-            session.answered = False
             try:
                 started = time.monotonic()
                 at_page_one(session)
