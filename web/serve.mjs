@@ -14,7 +14,12 @@ const TYPES = {
 export function serve(folder, port = 8000) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    } catch {
+      return reply(response, 400);  // no address, or a malformed escape in it
+    }
     let file = normalize(join(root, path));
     if (file !== root && !file.startsWith(root + sep)) return reply(response, 403);
     try {
@@ -25,7 +30,7 @@ export function serve(folder, port = 8000) {
         'Content-Length': info.size, 'Cache-Control': 'no-cache',
       });
       if (request.method === 'HEAD') return response.end();
-      createReadStream(file).pipe(response);
+      createReadStream(file).on('error', () => response.destroy()).pipe(response);
     } catch {
       reply(response, 404);
     }
@@ -36,9 +41,11 @@ export function serve(folder, port = 8000) {
   });
 }
 
+const REASONS = { 400: 'bad request', 403: 'forbidden', 404: 'not found' };
+
 function reply(response, code) {
   response.writeHead(code, { 'Content-Type': 'text/plain' });
-  response.end(code === 404 ? 'not found\n' : 'forbidden\n');
+  response.end(REASONS[code] + '\n');
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
