@@ -105,7 +105,7 @@ main() {
     "$work/root" "$pristine" "$cache" "$work/test.log" || status=$?
 
   # The test command must have run every test.
-  mapfile -t skipped < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$work/test.log")
+  mapfile -t skipped < <(scripts/skipped.sh "$work/test.log")
   allowed=" ${FRESH_ALLOW_SKIP:-} "
   refused=()
   for name in "${skipped[@]}"; do [[ $allowed == *" $name "* ]] || refused+=("$name"); done

@@ -29,10 +29,9 @@ cmake --build --preset default -j "$(nproc)"
 status=0
 ctest --preset default -j "$(nproc)" 2>&1 | tee build/ctest.log || status=$?
 
-# ctest lists each skipped test as "  NN - name (Skipped)".
 skipped=()
 shopt -s nocasematch
-for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' build/ctest.log); do
+for name in $(scripts/skipped.sh build/ctest.log); do
   wanted=""
   for row in "${needs[@]:1}"; do [[ $name =~ ${row#*|} ]] && wanted+="${wanted:+, }${row%%|*}"; done
   skipped+=("$name (needs ${wanted:-what \`ctest --test-dir build -R $name -V\` says})")
