@@ -11,13 +11,11 @@ namespace notice {
 namespace {
 
 TEST(TerminalShows, EveryPageInBothColourModes) {
-  const console::RenderOptions modes[] = {{console::ColourMode::kAnsi16, false},
-                                          {console::ColourMode::kTrueColour, false}};
-  for (const console::RenderOptions& options : modes) {
-    SCOPED_TRACE(options.colour == console::ColourMode::kAnsi16 ? "16 colours" : "24-bit colour");
+  for (const auto& mode : testing_support::kColourModes) {
+    SCOPED_TRACE(mode.label);
     testing_support::FakeDevice device;
     device.Type("a", 1000).Type("b", 1000).Type("c", 1000);
-    testing_support::Record(device, ShowPages, console::Profile::kNotice, "NOTICE", options);
+    testing_support::Record(device, ShowPages, console::Profile::kNotice, "NOTICE", mode.options);
     for (std::size_t page = 1; page <= 3; ++page) {
       testing_support::ExpectTerminalShows(device, page, "page" + std::to_string(page));
     }

@@ -12,15 +12,8 @@ namespace {
 using testing_support::ExpectTerminalShows;
 using testing_support::FakeDevice;
 
-struct Mode {
-  const char* label;
-  console::RenderOptions options;
-};
-const Mode kModes[] = {{"16 colours", {console::ColourMode::kAnsi16, false}},
-                       {"24-bit colour", {console::ColourMode::kTrueColour, false}}};
-
 TEST(TerminalShows, EveryFixtureScreenInBothColourModes) {
-  for (const Mode& mode : kModes) {
+  for (const auto& mode : testing_support::kColourModes) {
     SCOPED_TRACE(mode.label);
     {
       FakeDevice device;
