@@ -86,7 +86,8 @@ export async function waitFor(page, predicate, what, timeout = 10000) {
 export const shows = (text) => (s) => s.rows.join('\n').includes(text);
 
 const BLANKS = new Set([' ', '\u00a0']);
-const hex = (n) => n.toString(16);
+// A colour number as one hex digit; '?' where the cell shows none of the palette.
+const hex = (n) => (n === null || n === undefined ? '?' : n.toString(16));
 const trimDots = (row) => row.replace(/\.+$/, '');
 
 // A screen as the fixture files hold it: the text rows, trailing blanks
@@ -97,8 +98,8 @@ export function asFixture(s) {
     cell(glyph, s.attrs[r][c])).join('')));
   return {
     text,
-    foreground: layer((glyph, a) => (BLANKS.has(glyph) ? '.' : hex(a.fg ?? 16))),
-    background: layer((glyph, a) => (a.bg === 0 ? '.' : hex(a.bg ?? 16))),
+    foreground: layer((glyph, a) => (BLANKS.has(glyph) ? '.' : hex(a.fg))),
+    background: layer((glyph, a) => (a.bg === 0 ? '.' : hex(a.bg))),
     blink: layer((glyph, a) => (a.blink ? '*' : '.')),
   };
 }
@@ -115,7 +116,7 @@ export function readFixture(folder, name) {
     if (!header || !header.includes(layer)) {
       throw new Error(`${name}.colours: line ${i * 26 + 1} should head the ${layer} layer`);
     }
-    fixture[layer] = colours.slice(i * 26 + 1, i * 26 + 26).map((row) => trimDots(row.toLowerCase()));
+    fixture[layer] = colours.slice(i * 26 + 1, i * 26 + 26).map(trimDots);
   });
   return fixture;
 }
