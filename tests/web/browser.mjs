@@ -94,8 +94,9 @@ export async function openSite(which = 'chromium', { ratio = 1, width = 1000, he
         width: w + bounds.width - inner[0], height: h + bounds.height - inner[1] } });
       await session.detach();
     },
-    // The processor time, in seconds, of the browser's processes, all of them.
-    cpuSeconds: () => treeCpuSeconds(browser.process().pid),
+    // A reading of the browser's processor time, and the seconds of it since one.
+    cpuReading: () => treeTicks(browser.process().pid),
+    cpuSince: (reading) => cpuSince(browser.process().pid, reading),
     async close() {
       await browser.close();
       server.close();
@@ -104,9 +105,9 @@ export async function openSite(which = 'chromium', { ratio = 1, width = 1000, he
   return site;
 }
 
-// Processor time (user and system) of a process and all its descendants, from /proc.
-function treeCpuSeconds(root) {
-  const ticks = 100;  // clock ticks a second, as Linux reports them
+// Processor time (user and system), in clock ticks, of a process and each
+// of its descendants, by process id, from /proc.
+function treeTicks(root) {
   const processes = [];
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
@@ -114,20 +115,29 @@ function treeCpuSeconds(root) {
       const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       processes.push({ pid: Number(name), parent: Number(fields[1]),
-                       time: Number(fields[11]) + Number(fields[12]) });
+                       ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {}  // gone meanwhile
   }
-  const inTree = new Set([root]);
+  const tree = new Map([[root, 0]]);
   for (let grown = true; grown;) {
     grown = false;
     for (const p of processes) {
-      if (!inTree.has(p.pid) && inTree.has(p.parent)) {
-        inTree.add(p.pid);
+      if (!tree.has(p.pid) && tree.has(p.parent)) {
+        tree.set(p.pid, 0);
         grown = true;
       }
     }
   }
-  return processes.filter((p) => inTree.has(p.pid)).reduce((sum, p) => sum + p.time, 0) / ticks;
+  for (const p of processes) if (tree.has(p.pid)) tree.set(p.pid, p.ticks);
+  return tree;
+}
+
+// Seconds of processor time the browser's processes take from `before` (a
+// reading of treeTicks) to now; a process that ended meanwhile counts for nothing.
+function cpuSince(root, before) {
+  let ticks = 0;
+  for (const [pid, now] of treeTicks(root)) ticks += now - (before.get(pid) ?? 0);
+  return ticks / 100;  // clock ticks a second, as Linux reports them
 }
 
 // Presses a key or a combination such as 'Control+Backslash'.
@@ -242,10 +252,10 @@ export async function idleShares(site, page, ms) {
     return Object.fromEntries(list.map((m) => [m.name, m.value]));
   };
   if (session) await session.send('Performance.enable');
-  const before = { cpu: site.cpuSeconds(), at: Date.now(), page: await metrics() };
+  const before = { cpu: site.cpuReading(), at: Date.now(), page: await metrics() };
   await sleep(ms);
-  const after = { cpu: site.cpuSeconds(), at: Date.now(), page: await metrics() };
-  const shares = { browser: (after.cpu - before.cpu) / ((after.at - before.at) / 1000) };
+  const after = { cpu: site.cpuSince(before.cpu), at: Date.now(), page: await metrics() };
+  const shares = { browser: after.cpu / ((after.at - before.at) / 1000) };
   if (session) {
     shares.tasks = (after.page.TaskDuration - before.page.TaskDuration) /
                    (after.page.Timestamp - before.page.Timestamp);

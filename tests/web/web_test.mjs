@@ -261,15 +261,17 @@ const cases = {
       request.continue();
     });
     await failing.goto(site.base);
-    await failing.waitForFunction(() => document.getElementById('status').textContent !== '');
-    const said = await failing.$eval('#status', (e) => e.textContent);
+    let said = '';
+    for (let tries = 0; tries < 50 && said === ''; ++tries) {
+      await sleep(100);
+      said = await failing.$eval('#status', (e) => e.textContent);
+    }
     assert(said === 'velmor could not be loaded: the server answered 404 for ./velmor.wasm.',
            `a failed download says "${said}"`);
     assert(await failing.$eval('#again', (e) => e.textContent === 'Try again' &&
                                                  document.activeElement === e), 'no "Try again"');
     await failing.keyboard.press('Enter');
-    assert(await failing.$eval('#loading', (e) => e.checkVisibility()) ||
-           await failing.$eval('#screen canvas', (e) => !e.checkVisibility()),
+    assert(await failing.$eval('#loading', (e) => e.checkVisibility() && e.textContent === 'Loading…'),
            'nothing shows while the program loads again');
     await waitFor(failing, shows('PRESS ANY KEY TO BEGIN'), 'the title after trying again');
     assert(!(await failing.$eval('#loading', (e) => e.checkVisibility())), 'the loading note stays');

@@ -24,16 +24,18 @@ function keep(name, download) {
   return kept.get(name);
 }
 
-// The font's bytes, the program's module factory and its WebAssembly. A
-// failed module import is remembered by the browser, so a later try asks
+// The font's bytes, the program's module factory and its WebAssembly,
+// compiled as soon as it has come. A failed module import is remembered by the browser, so a later try asks
 // for the module under an address of its own.
 export function load() {
   const again = attempt++ === 0 ? '' : `?attempt=${attempt}`;
   return Promise.all([
     keep('font', () => fetchBytes('./vga9x16.font')),
     keep('module', () => import(`./${program}.js${again}`).then((module) => module.default)),
-    keep('wasm', () => fetchBytes(`./${program}.wasm`)),
+    keep('wasm', () => fetchBytes(`./${program}.wasm`).then((bytes) => WebAssembly.compile(bytes))),
   ]);
 }
 
-load().catch(() => {});  // started now; a failure is reported where the page awaits it
+// Started now; a failure is reported where the page awaits it.
+export const firstLoad = load();
+firstLoad.catch(() => {});

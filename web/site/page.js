@@ -7,11 +7,13 @@ import { Terminal } from './xterm.js';
 import { BlinkLayer } from './blink.js';
 import { ScreenCanvas, fitSize, readFont } from './canvas.js';
 import { PageDevice, WorkerTimers } from './device.js';
-import { load, program } from './load.js';
+import { firstLoad, load, program } from './load.js';
 import { THEME } from './palette.js';
 import { COLUMNS, ROWS, readScreen } from './screen.js';
 import { selectWithMouse } from './selection.js';
 
+const CARET_REST_MS = 2000;  // no key for this long: the input field's caret rests
+const OPEN_LATEST_MS = 1000;  // the terminal opens by then even if nothing was drawn
 const NAMES = { velmor: 'the yes-or-no talking board', notice: 'three stored pages' };
 document.title = `${program}: ${NAMES[program]}`;
 document.querySelector(`nav a[data-program="${program}"]`).setAttribute('aria-current', 'page');
@@ -19,7 +21,7 @@ document.querySelector(`nav a[data-program="${program}"]`).setAttribute('aria-cu
 const room = document.getElementById('terminal');
 const box = document.getElementById('screen');
 const canvas = box.querySelector('canvas');
-const loading = document.getElementById('loading');
+const loadingNote = document.getElementById('loading');
 const statusLine = document.getElementById('status');
 const end = document.getElementById('end');
 const again = document.getElementById('again');
@@ -140,10 +142,9 @@ new ResizeObserver(() => {
 })();
 
 // ---- Starting, loading and failing.
-let wrote = false;  // whether the program has drawn anything yet
-terminal.onWriteParsed(() => { wrote = true; });
 
 // Starts the program afresh, fetching again whatever failed to load before.
+let firstTry = firstLoad;
 async function start() {
   status = null;
   end.hidden = true;
@@ -156,20 +157,24 @@ async function start() {
   });
   device = own;
   terminal.focus();
+  if (canvas.hidden) loadingNote.hidden = false;
   try {
-    const [fontBytes, create, wasmBinary] = await load();
-    if (!screen) {
-      screen = new ScreenCanvas(canvas, terminal, readFont(fontBytes), () => cursorVisible);
-      terminal.refresh(0, ROWS - 1);
-    }
+    const loaded = firstTry ?? load();
+    firstTry = null;
+    const [fontBytes, create, wasm] = await loaded;
+    screen ??= new ScreenCanvas(canvas, terminal, readFont(fontBytes), () => cursorVisible);
     await create({
       page: own,
-      wasmBinary,
+      // The module was compiled while it arrived; here it only gets its imports.
+      instantiateWasm: (imports, done) => {
+        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+        return {};
+      },
       onAbort: (reason) => showEnd(`${program} stopped: ${reason}`),
     });
   } catch (error) {
     own.ended = true;
-    loading.hidden = true;
+    loadingNote.hidden = true;
     showEnd(`${program} could not be loaded: ${error.message}.`, 'Try again');
   }
 }
@@ -182,9 +187,52 @@ again.addEventListener('keydown', (event) => {
   start();
 });
 
-// ---- The screen: drawn from the terminal's cells whenever it renders them.
-terminal.open(box);
-new BlinkLayer(terminal).update();
+// A focused text field's caret blinks, and every blink costs the browser a
+// frame. The terminal's hidden input field keeps none while no key comes: it
+// is read-only when idle and writable again from a key's press, before the
+// key does anything. On a touch screen it stays writable, for only a
+// writable field brings up the keyboard.
+function quietCaret(field) {
+  if (matchMedia('(any-pointer: coarse)').matches) return;
+  let timer = null;
+  const rest = () => { field.readOnly = true; };
+  field.addEventListener('keydown', () => {
+    field.readOnly = false;
+    clearTimeout(timer);
+    timer = setTimeout(rest, CARET_REST_MS);
+  }, true);
+  rest();
+}
+
+// ---- The screen. The program starts at once and the drawing shows its
+// first screen; only then does the terminal open (its renderer, its input
+// and its view for screen readers), so that nothing delays that picture.
+// Until then each output is drawn whole; after, the rows the terminal renders.
+let opened = false;
+function openTerminal() {
+  if (opened) return;
+  opened = true;
+  terminal.open(box);
+  quietCaret(terminal.textarea);
+  new BlinkLayer(terminal).update();
+  if (end.hidden) terminal.focus();
+}
+
+terminal.onWriteParsed(() => {
+  if (opened || !screen) return;
+  screen.paint(0, ROWS - 1);
+  if (canvas.hidden) {
+    loadingNote.hidden = true;
+    canvas.hidden = false;
+    requestAnimationFrame(() => {
+      performance.mark('first-screen');
+      setTimeout(openTerminal);
+    });
+  }
+});
+terminal.onRender(({ start: first, end: last }) => screen && screen.paint(first, last));
+setTimeout(openTerminal, OPEN_LATEST_MS);  // a program slow to draw gets its keys meanwhile
+
 fit();
 selectWithMouse(box, terminal, (cells) => screen && screen.select(cells));
 // A click anywhere gives the keys back to the terminal (a tap brings up the keyboard).
@@ -197,14 +245,4 @@ document.addEventListener('click', (event) => {
 window.consoleScreen = () => readScreen(terminal, cursorVisible, status);
 window.consoleMissingGlyphs = () => (screen ? [...screen.missing] : []);
 
-terminal.onRender(({ start: first, end: last }) => {
-  if (!screen) return;
-  screen.paint(first, last);
-  // The first picture is the program's first screen, not an empty one.
-  if (canvas.hidden && wrote) {
-    loading.hidden = true;
-    canvas.hidden = false;
-    requestAnimationFrame(() => performance.mark('first-screen'));
-  }
-});
 start();
