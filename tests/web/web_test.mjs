@@ -409,39 +409,61 @@ const cases = {
     // Reported, not checked: on a machine busy with other work it varies several-fold.
     console.log(`navigation to velmor's title: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
 
+    // Each wait against a reference page in the same browser, over 10 s, from
+    // 3 s after its key (past the input field's caret's rest): about:blank,
+    // or, where a word blinks, the least a page can do that changes what it
+    // shows twice a second (a 4x4 pixel square, on and off). Each wait is
+    // measured right after its reference; on a machine that others share, a
+    // pair over the limit is measured again, up to three times.
     const percent = (share) => `${(100 * share).toFixed(2)} %`;
-    const blank = await site.browser.newPage();
-    await blank.goto('about:blank');
-    await sleep(1000);
-    const base = (await idleShares(site, blank, 10000)).browser;
-    await blank.close();
-    console.log(`about:blank over 10 s: the whole browser ${percent(base)} of a core`);
+    const REFERENCES = {
+      'about:blank': 'about:blank',
+      'a square blinking': 'data:text/html,<div id=s style="width:4px;height:4px"></div><script>' +
+        'setInterval(() => s.style.background = s.style.background ? "" : "white", 500)</script>',
+    };
+    const measure = async (program, keys, text) => {
+      const page = program ? await site.open(program) : await site.browser.newPage();
+      if (program) {
+        await waitFor(page, shows(program === 'velmor' ? 'PRESS ANY KEY' : 'Press Any Key'), text);
+        for (const key of keys) await page.keyboard.press(key);
+        await waitFor(page, shows(text), text);
+      } else {
+        await page.goto(REFERENCES[text]);
+      }
+      await sleep(3000);
+      const idle = await idleShares(site, page, 10000);
+      await page.close();
+      return idle;
+    };
+    await sleep(3000);  // the browser's own work after its start, done
     const waits = [
-      ['velmor\'s title', 'velmor', [], 'PRESS ANY KEY TO BEGIN'],
-      ['velmor\'s question (the cursor shown)', 'velmor', ['x'], 'ENTER YOUR QUESTION'],
-      ['notice\'s page 2 (a word blinking)', 'notice', ['x'], 'REFER TO OURSELVES AS'],
+      ['velmor\'s title', 'velmor', [], 'PRESS ANY KEY TO BEGIN', 'about:blank'],
+      ['velmor\'s question (the cursor shown)', 'velmor', ['x'], 'ENTER YOUR QUESTION', 'about:blank'],
+      ['notice\'s page 1', 'notice', [], 'Press Any Key To Continue', 'about:blank'],
+      ['notice\'s page 2 (a word blinking)', 'notice', ['x'], 'REFER TO OURSELVES AS', 'a square blinking'],
     ];
     const faults = [];
-    for (const [label, program, keys, text] of waits) {
-      const page = await site.open(program);
-      await waitFor(page, shows(program === 'velmor' ? 'PRESS ANY KEY' : 'Press Any Key'), label);
-      for (const key of keys) await page.keyboard.press(key);
-      await waitFor(page, shows(text), label);
-      await sleep(1000);
-      const idle = await idleShares(site, page, 10000);
-      console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
-                  (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`));
-      if (idle.browser > base + 0.005) faults.push(`${label}: ${percent(idle.browser)}`);
-      await page.close();
+    for (const [label, program, keys, text, reference] of waits) {
+      let over = null;
+      for (let attempt = 1; attempt <= 3; ++attempt) {
+        const base = (await measure(null, [], reference)).browser;
+        const idle = await measure(program, keys, text);
+        console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
+                    (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
+                    `; ${reference} ${percent(base)}`);
+        over = idle.browser > base + 0.005 ? `${label}: ${percent(idle.browser)}, ${reference} ${percent(base)}` : null;
+        if (!over) break;
+      }
+      if (over) faults.push(over);
     }
-    assert(faults.length === 0, `more than 0.5 points above about:blank: ${faults.join('; ')}`);
+    assert(faults.length === 0, `more than 0.5 points above the reference: ${faults.join('; ')}`);
   },
 };
 
 // `length` cells from (row, column) are seen to blink, about half a second
 // on and half off: the cells' picture alternates with that of blank cells.
 async function expectBlinking(page, row, column, length) {
-  const box = await (await page.$('.xterm-screen')).boundingBox();
+  const box = await (await page.$('#screen')).boundingBox();
   const cell = { width: box.width / 80, height: box.height / 25 };
   const clip = (r) => ({ x: box.x + (column - 1) * cell.width, y: box.y + (r - 1) * cell.height,
                          width: length * cell.width, height: cell.height });

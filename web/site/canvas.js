@@ -41,6 +41,11 @@ export function fitSize(width, height, fill) {
 const WORDS = PALETTE.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) |
                                     (rgb >>> 16)) >>> 0);
 
+// What a cell shows, as one number: its code point, colours, whether it is
+// reversed (inverse video or selected) and whether the cursor is on it.
+const SHOWN_REVERSED = 1 << 26;
+const SHOWN_CURSOR = 1 << 27;
+
 export class ScreenCanvas {
   // `cursorShown()` tells whether the program shows the cursor.
   constructor(canvas, terminal, glyphs, cursorShown) {
@@ -50,74 +55,71 @@ export class ScreenCanvas {
     this.terminal = terminal;
     this.glyphs = glyphs;
     this.cursorShown = cursorShown;
-    this.cursorRow = -1;  // the row the cursor was last drawn in, -1 for none
     this.selection = null;  // the selected cells as [first, last], counted row by row from 0
+    this.shown = new Int32Array(COLUMNS * ROWS).fill(-1);  // each cell as drawn, -1 not yet
+    this.wanted = new Int32Array(COLUMNS * ROWS);
     this.missing = new Set();  // code points drawn that the font lacks
     this.cell = undefined;
   }
 
-  // Draws rows `first` to `last` (from 0) again, and the rows the cursor
-  // left and entered.
-  paint(first, last) {
+  // Draws the rows whose cells, cursor or selection changed since they were
+  // last drawn; returns their numbers (from 0).
+  update() {
     const buffer = this.terminal.buffer.active;
-    const cursor = this.cursorShown() ? { row: buffer.cursorY, column: Math.min(buffer.cursorX, COLUMNS - 1) }
-                                      : { row: -1, column: -1 };
-    let top = first;
-    let bottom = last;
-    for (const row of [this.cursorRow, cursor.row]) {
-      if (row >= 0) {
-        top = Math.min(top, row);
-        bottom = Math.max(bottom, row);
+    const cursor = this.cursorShown() ? buffer.cursorY * COLUMNS + Math.min(buffer.cursorX, COLUMNS - 1) : -1;
+    const changed = [];
+    for (let row = 0; row < ROWS; ++row) {
+      const line = buffer.getLine(buffer.baseY + row);
+      let same = true;
+      for (let column = 0, index = row * COLUMNS; column < COLUMNS; ++column, ++index) {
+        let shown = this.cellShown(line, column);
+        if (this.selection && index >= this.selection[0] && index <= this.selection[1]) shown ^= SHOWN_REVERSED;
+        if (index === cursor) shown |= SHOWN_CURSOR;
+        this.wanted[index] = shown;
+        same &&= shown === this.shown[index];
+      }
+      if (!same) {
+        changed.push(row);
+        this.paintRow(row);
       }
     }
-    const rows = new Set([this.cursorRow, cursor.row]);
-    for (let row = first; row <= last; ++row) rows.add(row);
-    this.cursorRow = cursor.row;
-    for (const row of rows) {
-      if (row >= 0 && row < ROWS) this.paintRow(buffer, row, row === cursor.row ? cursor.column : -1);
+    if (changed.length > 0) {
+      const top = changed[0] * CELL_HEIGHT;
+      const height = (changed.at(-1) + 1) * CELL_HEIGHT - top;
+      this.context.putImageData(this.image, 0, 0, 0, top, WIDTH, height);
     }
-    top = Math.max(0, top);
-    bottom = Math.min(ROWS - 1, bottom);
-    if (top <= bottom) {
-      this.context.putImageData(this.image, 0, 0, 0, top * CELL_HEIGHT, WIDTH,
-                                (bottom - top + 1) * CELL_HEIGHT);
-    }
+    return changed;
   }
 
-  // Shows `selection` ([first, last] cells, or null) instead of the last one.
+  // Shows `selection` ([first, last] cells, or null) from the next update on.
   select(selection) {
-    const span = (s) => (s ? [Math.floor(s[0] / COLUMNS), Math.floor(s[1] / COLUMNS)] : null);
-    const spans = [span(this.selection), span(selection)].filter(Boolean);
     this.selection = selection;
-    if (spans.length > 0) {
-      this.paint(Math.min(...spans.map((s) => s[0])), Math.max(...spans.map((s) => s[1])));
-    }
   }
 
-  paintRow(buffer, row, cursorColumn) {
-    const line = buffer.getLine(buffer.baseY + row);
-    for (let column = 0; column < COLUMNS; ++column) {
-      const cell = line ? (this.cell = line.getCell(column, this.cell)) : undefined;
-      let glyph = this.glyphs.get(0x20);
-      let fg = 7;
-      let bg = 0;
-      if (cell) {
-        const code = cell.getCode() || 0x20;
-        glyph = this.glyphs.get(code);
-        if (!glyph) {
-          this.missing.add(code);
-          glyph = this.glyphs.get(FALLBACK);
-        }
-        fg = cellColour(cell, false) ?? 7;
-        bg = cellColour(cell, true) ?? 0;
-        if (cell.isInverse()) [fg, bg] = [bg, fg];
-        if (cell.isInvisible()) fg = bg;
+  // A cell as a number: code point in bits 0-15, glyph colour 16-20, background 21-25.
+  cellShown(line, column) {
+    const cell = line ? (this.cell = line.getCell(column, this.cell)) : undefined;
+    if (!cell) return 0x20 | (7 << 16);
+    let fg = cellColour(cell, false) ?? 7;
+    const bg = cellColour(cell, true) ?? 0;
+    if (cell.isInvisible()) fg = bg;
+    return (cell.getCode() || 0x20) | (fg << 16) | (bg << 21) | (cell.isInverse() ? SHOWN_REVERSED : 0);
+  }
+
+  paintRow(row) {
+    for (let column = 0, index = row * COLUMNS; column < COLUMNS; ++column, ++index) {
+      const shown = this.wanted[index];
+      this.shown[index] = shown;
+      const code = shown & 0xffff;
+      let glyph = this.glyphs.get(code);
+      if (!glyph) {
+        this.missing.add(code);
+        glyph = this.glyphs.get(FALLBACK);
       }
-      const index = row * COLUMNS + column;
-      if (this.selection && index >= this.selection[0] && index <= this.selection[1]) {
-        [fg, bg] = fg === bg ? [0, 7] : [bg, fg];
-      }
-      this.paintCell(row, column, glyph, WORDS[fg], WORDS[bg], column === cursorColumn);
+      let fg = (shown >> 16) & 31;
+      let bg = (shown >> 21) & 31;
+      if (shown & SHOWN_REVERSED) [fg, bg] = fg === bg ? [0, 7] : [bg, fg];
+      this.paintCell(row, column, glyph, WORDS[fg], WORDS[bg], (shown & SHOWN_CURSOR) !== 0);
     }
   }
 

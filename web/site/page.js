@@ -9,7 +9,7 @@ import { ScreenCanvas, fitSize, readFont } from './canvas.js';
 import { PageDevice, WorkerTimers } from './device.js';
 import { firstLoad, load, program } from './load.js';
 import { THEME } from './palette.js';
-import { COLUMNS, ROWS, readScreen } from './screen.js';
+import { COLUMNS, ROWS, ScreenText, readScreen } from './screen.js';
 import { selectWithMouse } from './selection.js';
 
 const CARET_REST_MS = 2000;  // no key for this long: the input field's caret rests
@@ -29,7 +29,7 @@ const breakButton = document.getElementById('break');
 const fillBox = document.getElementById('fill');
 
 const terminal = new Terminal({
-  cols: COLUMNS, rows: ROWS, scrollback: 0, theme: THEME, screenReaderMode: true,
+  cols: COLUMNS, rows: ROWS, scrollback: 0, theme: THEME,
   fontFamily: 'monospace', fontSize: 16, lineHeight: 1, cursorBlink: false,
   minimumContrastRatio: 1, allowTransparency: true,
 });
@@ -163,6 +163,7 @@ async function start() {
     firstTry = null;
     const [fontBytes, create, wasm] = await loaded;
     screen ??= new ScreenCanvas(canvas, terminal, readFont(fontBytes), () => cursorVisible);
+    scheduleUpdate();
     await create({
       page: own,
       // The module was compiled while it arrived; here it only gets its imports.
@@ -205,9 +206,11 @@ function quietCaret(field) {
 }
 
 // ---- The screen. The program starts at once and the drawing shows its
-// first screen; only then does the terminal open (its renderer, its input
-// and its view for screen readers), so that nothing delays that picture.
-// Until then each output is drawn whole; after, the rows the terminal renders.
+// first screen; only then does the terminal open (its input, its selection),
+// so that nothing delays that picture. The terminal's own renderer stays
+// idle (page.css): the drawing and the text for screen readers are made
+// from its cells, once a frame at most, for the rows that changed.
+const screenText = new ScreenText(document.getElementById('screen-text'), terminal);
 let opened = false;
 function openTerminal() {
   if (opened) return;
@@ -218,23 +221,36 @@ function openTerminal() {
   if (end.hidden) terminal.focus();
 }
 
+let wrote = false;  // whether the program has drawn anything yet
+let update = null;
+function scheduleUpdate() {
+  update ??= requestAnimationFrame(() => {
+    update = null;
+    if (!screen) return;
+    screenText.update(screen.update());
+    // The first picture is the program's first screen, not an empty one.
+    if (canvas.hidden && wrote) {
+      loadingNote.hidden = true;
+      canvas.hidden = false;
+      requestAnimationFrame(() => {
+        performance.mark('first-screen');
+        setTimeout(openTerminal);
+      });
+    }
+  });
+}
 terminal.onWriteParsed(() => {
-  if (opened || !screen) return;
-  screen.paint(0, ROWS - 1);
-  if (canvas.hidden) {
-    loadingNote.hidden = true;
-    canvas.hidden = false;
-    requestAnimationFrame(() => {
-      performance.mark('first-screen');
-      setTimeout(openTerminal);
-    });
-  }
+  wrote = true;
+  scheduleUpdate();
 });
-terminal.onRender(({ start: first, end: last }) => screen && screen.paint(first, last));
 setTimeout(openTerminal, OPEN_LATEST_MS);  // a program slow to draw gets its keys meanwhile
 
 fit();
-selectWithMouse(box, terminal, (cells) => screen && screen.select(cells));
+selectWithMouse(box, terminal, (cells) => {
+  if (!screen) return;
+  screen.select(cells);
+  scheduleUpdate();
+});
 // A click anywhere gives the keys back to the terminal (a tap brings up the keyboard).
 document.addEventListener('click', (event) => {
   if (!event.target.closest('button, a, input, label')) terminal.focus();
