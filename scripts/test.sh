@@ -15,7 +15,7 @@ needs=(
   "python3|^(e2e|pty)_"
   "tmux|^e2e_"
   "groff-base|^man_"
-  "emscripten fonts-pc python3-fonttools nodejs npm chromium|^web"
+  "emscripten fonts-pc nodejs npm chromium|^web"
   "firefox-esr|^web_firefox_"
 )
 packages=()

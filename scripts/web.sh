@@ -15,10 +15,10 @@ esac
 [[ $port =~ ^[0-9]+$ ]] || { echo "$0: not a port: $port" >&2; exit 2; }
 
 source scripts/need.sh
-# Everything the site needs, asked for at once: the compiler, the font and the
-# tool that reads it, and npm where Node.js brings none of its own.
+# Everything the site needs, asked for at once: the compiler, the font, and
+# npm where Node.js brings none of its own.
 command -v npm >/dev/null && npm=() || npm=(npm)
-need cmake make emscripten fonts-pc python3-fonttools "${npm[@]}" || exit 1
+need cmake make emscripten fonts-pc "${npm[@]}" || exit 1
 export NODE_PATH=/usr/share/nodejs  # where em++ finds Debian's JavaScript parser
 
 # The terminal emulator, exactly as the lockfile pins it, fetched again only
@@ -37,7 +37,7 @@ cp web/site/* "$site"/
 cp build-web/web/{velmor,notice}.{js,wasm} "$site"/
 # The screen's font, the classic VGA text font from Debian's fonts-pc, as
 # bitmaps of the 256 glyphs; its licence beside it.
-/usr/bin/python3 web/tools/font.py /usr/share/fonts/pc/Px_IBM_VGA9.ttf console/src/glyphs.cpp "$site"
+python3 web/tools/font.py /usr/share/fonts/pc/Px_IBM_VGA9.ttf console/src/glyphs.cpp "$site"
 cp /usr/share/doc/fonts-pc/copyright "$site/LICENSE-font.txt"
 # The emulator's module, without the pointer to source maps the site does not carry.
 xterm=web/node_modules/@xterm/xterm
