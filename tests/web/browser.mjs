@@ -58,6 +58,9 @@ export async function openSite(which = 'chromium', { ratio = 1, width = 1000, he
     extraPrefsFirefox: { 'layout.css.devPixelsPerPx': String(ratio) },
   } : {
     executablePath: executable, headless: true, defaultViewport: null,
+    // A hidden tab's timers held back as in the browser people use.
+    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                        '--disable-backgrounding-occluded-windows'],
     // No traffic but to the local server: the background services stay off.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', `--force-device-scale-factor=${ratio}`,
@@ -148,7 +151,8 @@ export async function press(page, keys) {
   for (const key of parts.slice(0, -1).reverse()) await page.keyboard.up(key);
 }
 
-export const screen = (page) => page.evaluate(() => window.consoleScreen());
+// The page's screen, or null before the page has started.
+export const screen = (page) => page.evaluate(() => (window.consoleScreen ? window.consoleScreen() : null));
 
 // Waits until `predicate(screen)` holds and the screen has stopped changing.
 export async function waitFor(page, predicate, what, timeout = 10000) {
@@ -156,11 +160,12 @@ export async function waitFor(page, predicate, what, timeout = 10000) {
   let last = null;
   for (;;) {
     const now = await screen(page);
-    if (predicate(now) && JSON.stringify(now) === JSON.stringify(last)) return now;
+    const holds = now !== null && predicate(now);
+    if (holds && JSON.stringify(now) === JSON.stringify(last)) return now;
     if (Date.now() > end) {
-      throw new Error(`timed out waiting for ${what}; the page shows:\n${now.rows.join('\n')}`);
+      throw new Error(`timed out waiting for ${what}; the page shows:\n${now?.rows.join('\n')}`);
     }
-    last = predicate(now) ? now : null;
+    last = holds ? now : null;
     await new Promise((done) => setTimeout(done, 40));
   }
 }
