@@ -452,6 +452,10 @@ const cases = {
                     (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
                     `; ${reference} ${percent(base)}`);
         over = idle.browser > base + 0.005 ? `${label}: ${percent(idle.browser)}, ${reference} ${percent(base)}` : null;
+        // Where nothing changes on the screen the page's own thread is all but idle.
+        if (!over && idle.tasks !== undefined && reference === 'about:blank' && idle.tasks > 0.001) {
+          over = `${label}: the page's main thread at ${percent(idle.tasks)}`;
+        }
         if (!over) break;
       }
       if (over) faults.push(over);
