@@ -412,9 +412,9 @@ const cases = {
     // Each wait against a reference page in the same browser, over 10 s, from
     // 3 s after its key (past the input field's caret's rest): about:blank,
     // or, where a word blinks, the least a page can do that changes what it
-    // shows twice a second (a 4x4 pixel square, on and off). Each wait is
-    // measured right after its reference; on a machine that others share, a
-    // pair over the limit is measured again, up to three times.
+    // shows twice a second (a 4x4 pixel square, on and off). On a machine
+    // that others share, a wait over the limit is measured again, twice at
+    // most, each time right after its reference.
     const percent = (share) => `${(100 * share).toFixed(2)} %`;
     const REFERENCES = {
       'about:blank': 'about:blank',
@@ -443,10 +443,14 @@ const cases = {
       ['notice\'s page 2 (a word blinking)', 'notice', ['x'], 'REFER TO OURSELVES AS', 'a square blinking'],
     ];
     const faults = [];
+    const bases = {};
     for (const [label, program, keys, text, reference] of waits) {
       let over = null;
       for (let attempt = 1; attempt <= 3; ++attempt) {
-        const base = (await measure(null, [], reference)).browser;
+        if (attempt > 1 || bases[reference] === undefined) {
+          bases[reference] = (await measure(null, [], reference)).browser;
+        }
+        const base = bases[reference];
         const idle = await measure(program, keys, text);
         console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
                     (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +

@@ -1,8 +1,9 @@
 // The page: one program of the two on an 80x25 terminal, drawn in the VGA
 // font at the largest whole multiple of its 720x400 pixels that fits the
 // window, with a Break button, and at the end what ended it and a way to
-// play again. The terminal (hidden beneath the drawing) keeps the cells,
-// reads the keyboard, holds the selection and gives screen readers the text.
+// play again. The terminal (invisible over the drawing) keeps the cells,
+// reads the keyboard and holds the selection; the drawing and the words for
+// screen readers are made from its cells.
 import { Terminal } from './xterm.js';
 import { BlinkLayer } from './blink.js';
 import { ScreenCanvas, fitSize, readFont } from './canvas.js';
@@ -31,7 +32,6 @@ const fillBox = document.getElementById('fill');
 const terminal = new Terminal({
   cols: COLUMNS, rows: ROWS, scrollback: 0, theme: THEME,
   fontFamily: 'monospace', fontSize: 16, lineHeight: 1, cursorBlink: false,
-  minimumContrastRatio: 1, allowTransparency: true,
 });
 // Whether the program shows the cursor, as the terminal was last told (DECTCEM).
 let cursorVisible = true;
