@@ -294,6 +294,9 @@ const cases = {
     await phone.evaluate(() => document.activeElement.blur());
     await phone.tap('#screen');
     assert(await focused(phone) === TEXTAREA, 'a tap does not give the screen the keys');
+    // Only a writable field brings up a phone's keyboard.
+    await sleep(2500);
+    assert(await phone.evaluate(() => !document.activeElement.readOnly), 'the phone\'s input is read-only');
     await phone.setViewport({ width: 667, height: 375, hasTouch: true });
     assert(!(await phone.$eval('#turn', (e) => e.checkVisibility())), 'the hint shows in landscape');
     await phone.close();
