@@ -138,10 +138,11 @@ main() {
   mkdir "$work/root"
   touch "$work/test.log"
 
-  # A new process namespace too: whatever the tests leave running ends with it.
+  # A new process namespace too, with its own /proc: whatever the tests leave
+  # running ends with it, and what they read of their processes is theirs.
   status=0
   timeout --kill-after=10 "${FRESH_TIMEOUT:-1500}" \
-    unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside \
+    unshare --mount --pid --fork --mount-proc --kill-child "$PWD/scripts/fresh.sh" --inside \
     "$work/root" "$pristine" "$cache" "$work/test.log" || status=$?
 
   # The test command must have run every test.
