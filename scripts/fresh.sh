@@ -79,7 +79,7 @@ inside() {
 
   say "as an ordinary user, scripts/package.sh --lint names what to install as root"
   local output line
-  output=$("${as_player[@]}" "cd quillon && scripts/package.sh --lint" 2>&1) &&
+  output=$("${as_player[@]}" "cd ~/quillon && scripts/package.sh --lint" 2>&1) &&
     { say "FAILED: it went on without lintian: $output"; return 1; }
   echo "$output"
   line=$(sed -n 's/^  \(apt-get update && apt-get install -y .*lintian\)$/\1/p' <<<"$output")
