@@ -29,7 +29,7 @@ if [[ ${1:-} == --lint ]]; then
     trap 'rm -rf "$copy"' EXIT
     cp "$deb" "$copy"/
     chmod -R a+rX "$copy"
-    HOME=$copy setpriv --reuid=nobody --regid=nogroup --clear-groups "${lint[@]}" "$copy/${deb##*/}"
+    (cd "$copy" && HOME=$copy setpriv --reuid=nobody --regid=nogroup --clear-groups "${lint[@]}" "${deb##*/}")
   else
     "${lint[@]}" "$deb"
   fi
