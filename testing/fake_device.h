@@ -37,8 +37,10 @@ class FakeDevice final : public console::Device {
   // Called after each write, to look at the screen as it was sent.
   std::function<void()> on_write;
 
-  // How many times the program waited on the device.
+  // How many times the program waited on the device, and the timeout of
+  // each wait (negative: for ever).
   int waits = 0;
+  std::vector<std::int64_t> timeouts;
 
   // Everything written, and each write on its own.
   std::string output;

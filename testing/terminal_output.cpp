@@ -1,6 +1,8 @@
 #include "terminal_output.h"
 
 #include <regex>
+#include <sstream>
+#include <vector>
 
 namespace testing_support {
 
@@ -35,6 +37,21 @@ std::string ForeignOutput(std::string_view bytes) {
     }
   }
   return "";
+}
+
+bool SetsBlink(std::string_view bytes) {
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  using Iterator = std::regex_iterator<std::string_view::const_iterator>;
+  for (Iterator m(bytes.begin(), bytes.end(), kSgr), end; m != end; ++m) {
+    std::vector<std::string> params;
+    std::stringstream in((*m)[1].str());
+    for (std::string p; std::getline(in, p, ';');) params.push_back(p);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (params[i] == "5") return true;
+      if (params[i] == "38" || params[i] == "48") i += 4;  // 2;r;g;b
+    }
+  }
+  return false;
 }
 
 }  // namespace testing_support

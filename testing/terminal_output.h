@@ -12,4 +12,8 @@ namespace testing_support {
 // empty when there is none.
 std::string ForeignOutput(std::string_view bytes);
 
+// Whether `bytes` turn the terminal's own blink on: an SGR with parameter 5
+// (the parameters of a 24-bit colour aside).
+bool SetsBlink(std::string_view bytes);
+
 }  // namespace testing_support

@@ -33,6 +33,20 @@ std::string CursorPosition(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
+// What the terminal is to show for a cell: a cell that blinks as `blink` says.
+Cell Face(Cell cell, Blink blink) {
+  if (!BlinkingCell(cell)) return cell;
+  switch (blink) {
+    case Blink::kGlyph:
+      return Cell{cell.glyph, static_cast<std::uint8_t>(cell.attr & 0x7F)};
+    case Blink::kBlank:
+      return Cell{32, static_cast<std::uint8_t>(cell.attr & 0x70)};
+    case Blink::kAttribute:
+      break;
+  }
+  return cell;
+}
+
 }  // namespace
 
 void Renderer::AppendColour(std::string& out, int colour, bool background) const {
@@ -142,7 +156,8 @@ void Renderer::SetSize(TerminalSize size, int top) {
 
 // Moves the terminal's cursor to (row, column) of the image the cheapest
 // way: a cursor position, a cursor forward, or re-sending the cells between.
-void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& image) {
+void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& image,
+                      Blink blink) {
   if (cursor_row_ == row && cursor_column_ == column) return;
   std::string best = CursorTo(row, column);
   if (cursor_row_ == row && cursor_column_ > 0 && cursor_column_ < column) {
@@ -151,7 +166,9 @@ void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& 
     if (column - cursor_column_ <= static_cast<int>(best.size())) {
       std::string gap;
       Pen pen = pen_;
-      for (int c = cursor_column_; c < column; ++c) AppendCell(gap, pen, image.At(row, c));
+      for (int c = cursor_column_; c < column; ++c) {
+        AppendCell(gap, pen, Face(image.At(row, c), blink));
+      }
       if (gap.size() <= best.size()) {
         out += gap;
         pen_ = pen;
@@ -165,18 +182,24 @@ void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& 
   cursor_column_ = column;
 }
 
-void Renderer::Redraw(std::string& out, const ScreenImage& image) {
+void Renderer::Redraw(std::string& out, const ScreenImage& image, Blink blink) {
   pen_ = Pen{};
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
+          Face(image.At(row, column), blink);
+    }
+  }
   for (int row = top_; row < top_ + shown_rows_; ++row) {
     out += CursorTo(row, 1);
-    for (int column = 1; column <= kColumns; ++column) AppendCell(out, pen_, image.At(row, column));
+    for (int column = 1; column <= kColumns; ++column) {
+      AppendCell(out, pen_, front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)]);
+    }
     AppendRowRest(out, kColumns + 1);
   }
   AppendRowsBelow(out, shown_rows_ + 1);
   cursor_row_ = 0;
   cursor_column_ = 0;
-  const auto* first = &image.At(1, 1);
-  std::copy(first, first + front_.size(), front_.begin());
   known_ = true;
 }
 
@@ -198,18 +221,19 @@ void Renderer::PlaceCursor(std::string& out, const ScreenImage& image) {
   }
 }
 
-std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row) {
+std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row,
+                             Blink blink) {
   SetSize(size, first_row);
   std::string out;
   if (!known_) {
-    Redraw(out, image);
+    Redraw(out, image, blink);
   } else {
     for (int row = top_; row < top_ + shown_rows_; ++row) {
       for (int column = 1; column <= kColumns; ++column) {
         Cell& shown = front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-        const Cell& wanted = image.At(row, column);
+        const Cell wanted = Face(image.At(row, column), blink);
         if (shown == wanted) continue;
-        MoveTo(out, row, column, image);
+        MoveTo(out, row, column, image, blink);
         AppendCell(out, pen_, wanted);
         shown = wanted;
         // After the terminal's last column the cursor waits to wrap: unknown.

@@ -12,6 +12,14 @@
 
 namespace console {
 
+// How the cells that blink are drawn: the console blinks them itself while
+// the program waits, and leaves them to the terminal's own blink at the end.
+enum class Blink {
+  kGlyph,      // their glyph, steady
+  kBlank,      // a blank in their background
+  kAttribute,  // their glyph with the terminal's blink attribute (SGR 5)
+};
+
 class Renderer {
  public:
   explicit Renderer(const RenderOptions& options) : options_(options) {}
@@ -19,8 +27,9 @@ class Renderer {
   // The update from what the terminal shows to `image` on a terminal of
   // `size`; empty when nothing changed. The image stands at the top-left,
   // black around it. A terminal one row short shows the image's rows from
-  // `first_row` (1 or 2) on.
-  std::string Update(const ScreenImage& image, TerminalSize size, int first_row = 1);
+  // `first_row` (1 or 2) on. Blinking cells are drawn as `blink` says.
+  std::string Update(const ScreenImage& image, TerminalSize size, int first_row = 1,
+                     Blink blink = Blink::kAttribute);
 
   // A full drawing of a short notice that the terminal is too small.
   std::string SizeNotice(TerminalSize size);
@@ -59,10 +68,10 @@ class Renderer {
   void AppendBlanks(std::string& out, int count);
   void AppendRowRest(std::string& out, int from_column);
   void AppendRowsBelow(std::string& out, int from_row);
-  void MoveTo(std::string& out, int row, int column, const ScreenImage& image);
+  void MoveTo(std::string& out, int row, int column, const ScreenImage& image, Blink blink);
   std::string CursorTo(int row, int column) const;
   void SetSize(TerminalSize size, int top);
-  void Redraw(std::string& out, const ScreenImage& image);
+  void Redraw(std::string& out, const ScreenImage& image, Blink blink);
   void PlaceCursor(std::string& out, const ScreenImage& image);
 
   RenderOptions options_;
@@ -75,7 +84,7 @@ class Renderer {
   int cursor_column_ = 0;
   int cursor_shown_ = -1;  // -1 unknown, else 0 or 1
   TerminalSize size_{kRows, kColumns};
-  int top_ = 1;           // the image row on the terminal's first row
+  int top_ = 1;             // the image row on the terminal's first row
   int shown_rows_ = kRows;  // how many image rows the terminal shows
   bool written_surround_ = true;
 };
