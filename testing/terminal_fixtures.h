@@ -5,20 +5,12 @@
 #include <cstddef>
 #include <string>
 
+#include "colour_modes.h"
 #include "fake_device.h"
 #include "fixtures.h"
 #include "vterm_screen.h"
 
 namespace testing_support {
-
-// The two colour modes the renderer draws in, each with a label for a trace.
-struct ColourModeCase {
-  const char* label;
-  console::RenderOptions options;
-};
-inline constexpr ColourModeCase kColourModes[] = {
-    {"16 colours", {console::ColourMode::kAnsi16, false}},
-    {"24-bit colour", {console::ColourMode::kTrueColour, false}}};
 
 // After the first `writes` writes of an ended run, an 80x25 terminal shows
 // the screen `name`: every cell's glyph, colours and blink, blanks included.

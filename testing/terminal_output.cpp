@@ -1,5 +1,6 @@
 #include "terminal_output.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <vector>
@@ -37,6 +38,32 @@ std::string ForeignOutput(std::string_view bytes) {
     }
   }
   return "";
+}
+
+std::vector<std::string_view> OutputPieces(std::string_view bytes) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t length = 1;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      // CSI: parameters and intermediates, then a final byte from @ to ~.
+      length = 2;
+      while (i + length < bytes.size() && !(bytes[i + length] >= '@' && bytes[i + length] <= '~')) {
+        ++length;
+      }
+      length = std::min(length + 1, bytes.size() - i);
+    } else if (b == 0x1b) {
+      length = std::min<std::size_t>(2, bytes.size() - i);
+    } else if (b >= 0xC0) {
+      while (i + length < bytes.size() &&
+             (static_cast<unsigned char>(bytes[i + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+    }
+    pieces.push_back(bytes.substr(i, length));
+    i += length;
+  }
+  return pieces;
 }
 
 bool SetsBlink(std::string_view bytes) {

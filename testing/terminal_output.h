@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -11,6 +12,10 @@ namespace testing_support {
 // resize request) nor the bell nor well-formed UTF-8 of no control character;
 // empty when there is none.
 std::string ForeignOutput(std::string_view bytes);
+
+// `bytes` cut into pieces that each do one thing: an escape sequence, a
+// control byte, or one UTF-8 character.
+std::vector<std::string_view> OutputPieces(std::string_view bytes);
 
 // Whether `bytes` turn the terminal's own blink on: an SGR with parameter 5
 // (the parameters of a 24-bit colour aside).

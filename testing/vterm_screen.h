@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/device.h"
+#include "floor.h"
 #include "screen_image.h"
 
 struct VTerm;
@@ -33,11 +34,19 @@ class VtermScreen {
   int cursor_row() const;
   int cursor_column() const;
   bool cursor_visible() const { return cursor_visible_; }
+  // Whether the last thing that touched the cursor was a glyph written in
+  // the last column, so that the cursor waits there to wrap.
+  bool cursor_pending() const { return cursor_pending_; }
+
+  // The whole screen, the cursor and the pen, as the floor takes them.
+  TerminalScreen Shown() const;
 
  private:
   VTerm* vt_;
   VTermScreen* screen_;
+  int columns_;
   bool cursor_visible_ = true;
+  bool cursor_pending_ = false;
 };
 
 // Where the emulator's screen differs from the image (black beyond it), up

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "colour_modes.h"
 #include "glyphs.h"
 #include "renderer.h"
 #include "screen_image.h"
@@ -27,15 +28,8 @@ void Randomise(ScreenImage& image, std::mt19937& rng, int cells) {
   }
 }
 
-struct Mode {
-  const char* label;
-  RenderOptions options;
-};
-const Mode kModes[] = {{"16 colours", {ColourMode::kAnsi16, false}},
-                       {"24-bit colour", {ColourMode::kTrueColour, false}}};
-
 TEST(RendererFidelity, SequencesOfImagesShowExactly) {
-  for (const Mode& mode : kModes) {
+  for (const auto& mode : testing_support::kColourModes) {
     SCOPED_TRACE(mode.label);
     std::mt19937 rng(7);
     for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
@@ -54,7 +48,7 @@ TEST(RendererFidelity, SequencesOfImagesShowExactly) {
 }
 
 TEST(RendererFidelity, UnchangedImageWritesNothing) {
-  for (const Mode& mode : kModes) {
+  for (const auto& mode : testing_support::kColourModes) {
     Renderer renderer(mode.options);
     ScreenImage image;
     EXPECT_FALSE(renderer.Update(image, {25, 80}).empty());
