@@ -69,37 +69,43 @@ void Renderer::AppendColour(std::string& out, int colour, bool background) const
 
 // Sets the terminal's attributes for `cell`. A blank shows only its
 // background, so its foreground is left as it is; it is sent steady, since
-// some terminals show blink as a bright background.
+// some terminals show blink as a bright background. In 24-bit colour the
+// foreground and the background go in SGRs of their own: some terminals
+// (mlterm) drop an SGR that sets both.
 void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
   const int fg = Foreground(cell.attr);
   const int bg = Background(cell.attr);
   const bool blank = IsBlankGlyph(cell.glyph);
   const bool blink = Blinks(cell.attr) && !blank;
-  std::string params;
-  auto add = [&params](auto&& append) {
-    if (!params.empty()) params += ';';
-    append();
+  std::string params, background;  // the second: a 24-bit background's own SGR
+  auto add = [](std::string& to, auto&& append) {
+    if (!to.empty()) to += ';';
+    append(to);
   };
   if (!pen.known) {
     params = "0";                    // SGR 0 first: nothing else lingers
     pen = Pen{true, -1, -1, false};  // the terminal's default colours are unknown
   }
   if (blink != pen.blink) {
-    add([&] { params += blink ? "5" : "25"; });  // SGR 5 blink, SGR 25 steady
+    add(params, [&](std::string& to) { to += blink ? "5" : "25"; });  // SGR 5 blink, 25 steady
     pen.blink = blink;
   }
-  if (!blank && fg != pen.foreground) {
-    add([&] { AppendColour(params, fg, false); });
+  const bool set_foreground = !blank && fg != pen.foreground;
+  if (set_foreground) {
+    add(params, [&](std::string& to) { AppendColour(to, fg, false); });
     pen.foreground = fg;
   }
   if (bg != pen.background) {
-    add([&] { AppendColour(params, bg, true); });
+    const bool apart = set_foreground && options_.colour == ColourMode::kTrueColour;
+    add(apart ? background : params, [&](std::string& to) { AppendColour(to, bg, true); });
     pen.background = bg;
   }
-  if (params.empty()) return;
-  out += "\x1b[";  // SGR
-  out += params;
-  out += 'm';
+  for (const std::string* sgr : {&params, &background}) {
+    if (sgr->empty()) continue;
+    out += "\x1b[";  // SGR
+    out += *sgr;
+    out += 'm';
+  }
 }
 
 void Renderer::AppendCell(std::string& out, Pen& pen, Cell cell) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
 #include "colour_modes.h"
 #include "glyphs.h"
@@ -64,6 +65,26 @@ TEST(RendererFidelity, UpdateIsSynchronizedAndSendsOnlyTheChange) {
   std::string update = renderer.Update(image, {25, 80});
   // The background is black already: only the foreground changes.
   EXPECT_EQ(update, "\x1b[?2026h\x1b[10;20H\x1b[93mA\x1b[?2026l");
+}
+
+// Some terminals (mlterm) drop an SGR that sets a 24-bit foreground and a
+// 24-bit background at once.
+TEST(RendererFidelity, TrueColourSetsForegroundAndBackgroundInSgrsApart) {
+  Renderer renderer({ColourMode::kTrueColour, false});
+  std::mt19937 rng(11);
+  ScreenImage image;
+  Randomise(image, rng, 2000);
+  std::string bytes = renderer.Update(image, {25, 80});
+  Randomise(image, rng, 300);
+  bytes += renderer.Update(image, {25, 80});
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  int both = 0, sgrs = 0;
+  for (std::sregex_iterator m(bytes.begin(), bytes.end(), kSgr), end; m != end; ++m, ++sgrs) {
+    const std::string params = (*m)[1].str();
+    both += params.find("38;2;") != params.npos && params.find("48;2;") != params.npos;
+  }
+  EXPECT_GT(sgrs, 100);
+  EXPECT_EQ(both, 0) << "SGRs setting both colours";
 }
 
 TEST(RendererFidelity, CursorStandsWhereTheImageHasIt) {
