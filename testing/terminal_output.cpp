@@ -8,7 +8,7 @@
 namespace testing_support {
 
 std::string ForeignOutput(std::string_view bytes) {
-  static const std::regex kOwn(R"(^\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmC]|8;25;80t))");
+  static const std::regex kOwn(R"(^\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmABCDGdr]|8;25;80t))");
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto b = static_cast<unsigned char>(bytes[i]);
@@ -19,7 +19,7 @@ std::string ForeignOutput(std::string_view bytes) {
         return "a foreign escape sequence at byte " + std::to_string(i);
       }
       i += static_cast<std::size_t>(m.length(0));
-    } else if (b == 0x07 || (b >= 0x20 && b < 0x7F)) {
+    } else if (b == 0x07 || b == '\b' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7F)) {
       ++i;
     } else if (b >= 0xC2 && b <= 0xEF) {  // the glyphs are two or three bytes long
       const std::size_t length = b >= 0xE0 ? 3 : 2;

@@ -8,9 +8,10 @@
 namespace testing_support {
 
 // The first thing in `bytes` that is neither one of the renderer's own
-// sequences (CUP, CUF, SGR, cursor shown or hidden, synchronized update, the
-// resize request) nor the bell nor well-formed UTF-8 of no control character;
-// empty when there is none.
+// sequences (CUP, CUU, CUD, CUF, CUB, CHA, VPA, SGR, DECSTBM, cursor shown or
+// hidden, synchronized update, the resize request) nor one of its controls
+// (BEL, BS, LF, CR) nor well-formed UTF-8 of no control character; empty
+// when there is none.
 std::string ForeignOutput(std::string_view bytes);
 
 // `bytes` cut into pieces that each do one thing: an escape sequence, a

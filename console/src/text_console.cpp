@@ -426,9 +426,10 @@ void TextConsole::Finish() {
   s.ChooseView();  // the cursor the shell continues from is in view
   // Blinking cells are left to the terminal's own blink.
   const std::string frame = s.Frame(Blink::kAttribute);
-  const std::string leave = s.renderer.Leave(s.image);
-  s.device.SetLeaveBytes(leave);
-  s.device.Write(frame + leave);
+  // Only what differs goes out; a signal that cuts this write short finds
+  // the full bytes, right whatever the terminal shows.
+  s.device.SetLeaveBytes(s.renderer.LeaveBytes(s.image));
+  s.device.Write(frame + s.renderer.Leave(s.image));
 }
 
 TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)

@@ -339,7 +339,7 @@ TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
     EXPECT_EQ(device.writes.size(), 1u) << "an unchanged image sends nothing";
   });
   EXPECT_EQ(device.writes.size(), 2u) << "the last update and the reset in one write";
-  EXPECT_NE(device.writes.back().find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(device.writes.back().find("\x1b[m"), std::string::npos) << "attributes reset";
   EXPECT_NE(device.writes.back().find("\x1b[?25h"), std::string::npos);
 }
 
