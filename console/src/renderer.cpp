@@ -110,12 +110,11 @@ void Renderer::AppendColour(std::string& out, int colour, bool background) const
 }
 
 // Sets the terminal's attributes for `cell`. A blank shows only its
-// background, so its foreground is left as it is (or, where its SGR is sent
-// anyway, set to `next_foreground`, that of the next glyph); it is sent
-// steady, since some terminals show blink as a bright background. In 24-bit
-// colour the foreground and the background go in SGRs of their own: some
-// terminals (mlterm) drop an SGR that sets both.
-void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell, int next_foreground) const {
+// background, so its foreground is left as it is; it is sent steady, since
+// some terminals show blink as a bright background. In 24-bit colour the
+// foreground and the background go in SGRs of their own: some terminals
+// (mlterm) drop an SGR that sets both.
+void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
   const int bg = Background(cell.attr);
   const bool blank = IsBlankGlyph(cell.glyph);
   const bool blink = Blinks(cell.attr) && !blank;
@@ -132,18 +131,14 @@ void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell, int next_foregro
     add(params, [&](std::string& to) { to += blink ? "5" : "25"; });  // SGR 5 blink, 25 steady
     pen.blink = blink;
   }
-  const bool direct = options_.colour == ColourMode::kTrueColour;
-  int fg = blank ? -1 : Foreground(cell.attr);
-  if (blank && !direct && next_foreground >= 0 && (!params.empty() || bg != pen.background)) {
-    fg = next_foreground;  // a parameter more now saves an SGR at the next glyph
-  }
-  const bool set_foreground = fg >= 0 && fg != pen.foreground;
+  const int fg = Foreground(cell.attr);
+  const bool set_foreground = !blank && fg != pen.foreground;
   if (set_foreground) {
     add(params, [&](std::string& to) { AppendColour(to, fg, false); });
     pen.foreground = fg;
   }
   if (bg != pen.background) {
-    const bool apart = set_foreground && direct;
+    const bool apart = set_foreground && options_.colour == ColourMode::kTrueColour;
     add(apart ? background : params, [&](std::string& to) { AppendColour(to, bg, true); });
     pen.background = bg;
   }
@@ -155,8 +150,8 @@ void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell, int next_foregro
   }
 }
 
-void Renderer::AppendCell(std::string& out, Pen& pen, Cell cell, int next_foreground) const {
-  AppendPen(out, pen, cell, next_foreground);
+void Renderer::AppendCell(std::string& out, Pen& pen, Cell cell) const {
+  AppendPen(out, pen, cell);
   out += GlyphBytes(cell.glyph, options_.ascii);
 }
 
@@ -347,16 +342,6 @@ void Renderer::DrawSurround(std::string& out, int row, const Picture& target) {
 // Sends every cell that looks different from what the terminal shows, in
 // reading order, and the black around the image where it is owed.
 void Renderer::Draw(std::string& out, const Picture& target) {
-  // For each cell, the foreground of the next glyph to be written after it.
-  std::array<int, kRows * kColumns> next_foreground{};
-  int next = -1;
-  for (int k = shown_rows_ * kColumns - 1; k >= 0; --k) {
-    next_foreground[static_cast<std::size_t>(k)] = next;
-    const Cell wanted = target[static_cast<std::size_t>(k)];
-    if (front_[static_cast<std::size_t>(k)] != wanted && !IsBlankGlyph(wanted.glyph)) {
-      next = Foreground(wanted.attr);
-    }
-  }
   for (int row = 1; row <= size_.rows; ++row) {
     if (row > shown_rows_ && (!below_dirty_ || !written_surround_)) {
       DrawSurround(out, row, target);
@@ -366,7 +351,7 @@ void Renderer::Draw(std::string& out, const Picture& target) {
       const auto k = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
       if (front_[k] == target[k]) continue;
       MoveTo(out, row, column, target, &target[k]);
-      AppendCell(out, pen_, target[k], next_foreground[k]);
+      AppendCell(out, pen_, target[k]);
       Advance(row, column);
       front_[k] = target[k];
     }

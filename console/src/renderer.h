@@ -85,8 +85,8 @@ class Renderer {
   };
   using Picture = std::array<Cell, kRows * kColumns>;
 
-  void AppendCell(std::string& out, Pen& pen, Cell cell, int next_foreground = -1) const;
-  void AppendPen(std::string& out, Pen& pen, Cell cell, int next_foreground = -1) const;
+  void AppendCell(std::string& out, Pen& pen, Cell cell) const;
+  void AppendPen(std::string& out, Pen& pen, Cell cell) const;
   void AppendColour(std::string& out, int colour, bool background) const;
   std::string PureMove(Cursor from, int row, int column) const;
   void MoveTo(std::string& out, int row, int column, const Picture& target, const Cell* next);

@@ -33,7 +33,8 @@ TEST(RendererFidelity, SequencesOfImagesShowExactly) {
   for (const auto& mode : testing_support::kColourModes) {
     SCOPED_TRACE(mode.label);
     std::mt19937 rng(7);
-    for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+    for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}, TerminalSize{25, 100}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
       Renderer renderer(mode.options);
       testing_support::VtermScreen term(size.rows, size.columns);
       term.Feed("\x1b[1;1H\x1b[44mjunk that was on the terminal before");
@@ -43,6 +44,11 @@ TEST(RendererFidelity, SequencesOfImagesShowExactly) {
         term.Feed(renderer.Update(image, size));
         ExpectShows(term, image, size);
         Randomise(image, rng, step % 3 == 0 ? 1 : 40);
+        if (step % 4 == 1) {  // the text rows scroll, all of them or all but the last
+          image.SetTextRows(1, step % 8 == 1 ? kRows : kRows - 1);
+          image.SetCursor(image.last_text_row(), 1);
+          for (int i = 0; i <= step % 3; ++i) image.LineEnd();
+        }
       }
     }
   }
@@ -85,6 +91,85 @@ TEST(RendererFidelity, TrueColourSetsForegroundAndBackgroundInSgrsApart) {
   }
   EXPECT_GT(sgrs, 100);
   EXPECT_EQ(both, 0) << "SGRs setting both colours";
+}
+
+// The last bytes of a run go out after its last update and send only what
+// differs: the cursor to the image's, the reset, the cursor shown.
+TEST(RendererFidelity, LeaveSendsOnlyWhatDiffers) {
+  struct Case {
+    const char* label;
+    bool shown;  // the cursor at the last update, at (25, 51)
+    int row;     // the image's cursor at the end
+    int column;
+    const char* leave;
+  };
+  const Case cases[] = {
+      {"shown in place: the reset alone", true, 25, 51, "\x1b[m"},
+      {"shown, then a row up: moved, the reset", true, 24, 51, "\x1b[A\x1b[m"},
+      // Hidden, it stays after the last cell drawn, waiting to wrap there.
+      {"hidden, past the end of the last row: the reset, shown", false, 25, 81, "\x1b[m\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Renderer renderer({});
+    testing_support::VtermScreen term(25, 80);
+    ScreenImage image;
+    image.At(25, 50) = Cell{'x', 0x0F};
+    image.SetCursor(25, 51);
+    image.ShowCursor(c.shown);
+    term.Feed(renderer.Update(image, {25, 80}));
+    image.SetCursor(c.row, c.column);
+    const std::string leave = renderer.Leave(image);
+    EXPECT_EQ(leave, c.leave);
+    term.Feed(leave);
+    EXPECT_EQ(term.cursor_row(), c.row);
+    EXPECT_EQ(term.cursor_column(), std::min(c.column, kColumns));
+    EXPECT_TRUE(term.cursor_visible());
+  }
+}
+
+// The signal handlers' copy of the last bytes may go out at any instant,
+// after an update cut short (then with a cancel and the end of the
+// synchronized update before it): right whatever the terminal shows, the
+// image's blinking cells left blinking while they fit in the room kept.
+TEST(RendererFidelity, LeaveBytesRightWhateverTheTerminalShows) {
+  struct Case {
+    const char* label;
+    int blinking_runs;  // one cell each, on rows 2 and 3
+    bool blink_left;
+  };
+  const Case cases[] = {
+      {"a blinking word left blinking", 1, true},
+      {"too many blinking cells for the room: the rest all the same", 40, false},
+  };
+  for (const auto& mode : testing_support::kColourModes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode.label) + ", " + c.label);
+      Renderer renderer(mode.options);
+      testing_support::VtermScreen term(25, 80);
+      ScreenImage image;
+      for (int i = 0; i < c.blinking_runs; ++i) {
+        for (int k = 0; k < (c.blinking_runs == 1 ? 7 : 1); ++k) {
+          image.At(2 + i % 2, 2 + 2 * (i / 2) + k) = Cell{'Q', MakeAttr(12, 0, true)};
+        }
+      }
+      image.SetCursor(25, 55);
+      term.Feed(renderer.Update(image, {25, 80}, 1, Blink::kBlank));
+      const std::string leave = renderer.LeaveBytes(image);
+      EXPECT_LE(leave.size(), Renderer::kLeaveBytesRoom);
+      term.Feed("\x1b[5;5H\x1b[1;7;44mjunk\x1b[3");  // an update cut short
+      term.Feed("\x18\x1b[?2026l");                  // CAN, the end of the update
+      term.Feed(leave);
+      EXPECT_EQ(term.cursor_row(), 25);
+      EXPECT_EQ(term.cursor_column(), 55);
+      EXPECT_TRUE(term.cursor_visible());
+      const testing_support::TerminalScreen shown = term.Shown();
+      EXPECT_TRUE(shown.pen.plain && shown.pen.foreground == -1 && shown.pen.background == -1)
+          << "attributes reset";
+      EXPECT_EQ(term.At(2, 2).character, c.blink_left ? U'Q' : U' ');
+      EXPECT_EQ(term.At(2, 2).blink, c.blink_left);
+    }
+  }
 }
 
 TEST(RendererFidelity, CursorStandsWhereTheImageHasIt) {
