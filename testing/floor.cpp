@@ -214,7 +214,9 @@ int CellsAndCursor(const TerminalScreen& after, const std::vector<bool>& must, C
   for (int p = 0; p <= cells; ++p) {
     // Pending first: its moves reach the cell it stands before.
     for (bool pending : {true, false}) {
-      for (const auto& [p_pen, cost] : states[2 * static_cast<std::size_t>(p) + pending]) {
+      for (const auto& state : states[2 * static_cast<std::size_t>(p) + pending]) {
+        const Pen& p_pen = state.first;
+        const int cost = state.second;
         const Cursor cursor =
             pending ? Cursor{row_of(p - 1), columns, true} : Cursor{row_of(p), column_of(p), false};
         if (next_must[static_cast<std::size_t>(p)] == cells) {

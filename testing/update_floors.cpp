@@ -8,40 +8,6 @@
 namespace testing_support {
 namespace {
 
-// The image as a terminal of `rows` shows it from image row `top` on, its
-// blinking cells steady with their glyph, as blanks, or (`ended`) blinking.
-console::ScreenImage AsShown(const console::ScreenImage& image, int top, bool ended, bool hidden) {
-  console::ScreenImage shown;
-  for (int row = top; row <= console::kRows; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      console::Cell cell = image.At(row, column);
-      if (!ended && console::BlinkingCell(cell)) {
-        cell = hidden ? console::Cell{32, static_cast<std::uint8_t>(cell.attr & 0x70)}
-                      : console::Cell{cell.glyph, static_cast<std::uint8_t>(cell.attr & 0x7F)};
-      }
-      shown.At(row - top + 1, column) = cell;
-    }
-  }
-  return shown;
-}
-
-// Where the terminal does not show the image in any of the ways it may
-// (empty when it does), and the way it shows it.
-std::string Wrong(const VtermScreen& term, const console::ScreenImage& image,
-                  console::TerminalSize size, bool ended, console::ScreenImage& shown) {
-  std::string first;
-  for (int top : {1, 2}) {
-    if (top == 2 && size.rows >= console::kRows) break;
-    for (bool hidden : {false, true}) {
-      shown = AsShown(image, top, ended, hidden);
-      const std::string wrong = Differences(term, shown, size, /*limit=*/3);
-      if (wrong.empty()) return "";
-      if (first.empty()) first = wrong;
-    }
-  }
-  return first;
-}
-
 // What a write sends besides the picture: the bell and the request to resize.
 std::size_t EventBytes(const std::string& write) {
   std::size_t bytes = static_cast<std::size_t>(std::count(write.begin(), write.end(), '\a'));
@@ -88,7 +54,7 @@ std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
                               FloorBytes(before, after, rules) + EventBytes(device.writes[i]),
                               "",
                               {}};
-    update.wrong = Wrong(term, image, size, last, update.shown);
+    update.wrong = ShownDifferences(term, image, size, last, &update.shown, /*limit=*/3);
     updates.push_back(std::move(update));
   }
   return updates;

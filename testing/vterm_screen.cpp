@@ -38,7 +38,41 @@ int PaletteIndex(std::uint32_t rgb) {
 
 bool IsBlankCharacter(char32_t c) { return c == 0 || c == U' ' || c == 0xA0; }
 
+// The image as a terminal shows it from image row `top` on, its blinking
+// cells steady with their glyph, as blanks, or (`ended`) blinking.
+console::ScreenImage AsShown(const console::ScreenImage& image, int top, bool ended, bool hidden) {
+  console::ScreenImage shown;
+  for (int row = top; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      console::Cell cell = image.At(row, column);
+      if (!ended && console::BlinkingCell(cell)) {
+        cell = hidden ? console::Cell{32, static_cast<std::uint8_t>(cell.attr & 0x70)}
+                      : console::Cell{cell.glyph, static_cast<std::uint8_t>(cell.attr & 0x7F)};
+      }
+      shown.At(row - top + 1, column) = cell;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
+
+std::string ShownDifferences(const VtermScreen& term, const console::ScreenImage& image,
+                             console::TerminalSize size, bool ended, console::ScreenImage* shown,
+                             int limit) {
+  std::string first;
+  for (int top : {1, 2}) {
+    if (top == 2 && size.rows >= console::kRows) break;
+    for (bool hidden : {false, true}) {
+      const console::ScreenImage as_shown = AsShown(image, top, ended, hidden);
+      const std::string wrong = Differences(term, as_shown, size, limit);
+      if (shown && (wrong.empty() || first.empty())) *shown = as_shown;
+      if (wrong.empty()) return "";
+      if (first.empty()) first = wrong;
+    }
+  }
+  return first;
+}
 
 std::string ShownText(const VtermScreen& term) {
   std::string out;

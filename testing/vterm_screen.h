@@ -57,6 +57,14 @@ class VtermScreen {
 std::string Differences(const VtermScreen& term, const console::ScreenImage& image,
                         console::TerminalSize size, int limit = 5);
 
+// The same for a terminal that shows the image while the program waits, its
+// blinking cells steady, all with their glyph or all as blanks, or once it
+// has `ended`, blinking; one row short, it may show the image from row 1 or
+// 2 on. `shown`, if given, gets the image as the terminal showed it.
+std::string ShownDifferences(const VtermScreen& term, const console::ScreenImage& image,
+                             console::TerminalSize size, bool ended,
+                             console::ScreenImage* shown = nullptr, int limit = 5);
+
 // The emulator's top-left 80x25 cells in the form of the screen fixtures:
 // the text of each row (as ScreenText gives it) and the attribute layers
 // (as AttributeLayers), blanks' blink as shown.
