@@ -1,6 +1,7 @@
 // What the programs send for every update of whole runs, beside the floor
 // (testing/floor.h) and beside ncurses drawing the same pictures; every
 // update of ours is also checked by effect, in libvterm.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -73,6 +74,7 @@ double Ratio(std::size_t ours, std::size_t other) {
 
 struct Totals {
   std::size_t ours = 0, floor = 0;
+  Sent ncurses, same_rules;
   double worst = 0;
   bool shown_exactly = true;
   bool one_write_each = true;
@@ -110,6 +112,10 @@ Totals Measure(const testing_support::Session& session,
     }
     totals.ours += u.bytes;
     totals.floor += u.floor;
+    totals.ncurses.bytes += line.ncurses.bytes;
+    totals.ncurses.writes += line.ncurses.writes;
+    totals.same_rules.bytes += line.same_rules.bytes;
+    totals.same_rules.writes += line.same_rules.writes;
     totals.worst = std::max(totals.worst, Ratio(u.bytes, u.floor));
     totals.shown_exactly = totals.shown_exactly && u.wrong.empty();
     if (!u.wrong.empty()) std::printf("  NOT SHOWN EXACTLY: %s", u.wrong.c_str());
@@ -133,8 +139,13 @@ Totals Measure(const testing_support::Session& session,
     }
     std::printf("\n");
   }
-  std::printf("%-34s %5zu B %5zu B %6.3f   (worst update %.3f)\n", "whole run", totals.ours,
-              totals.floor, Ratio(totals.ours, totals.floor), totals.worst);
+  std::printf("%-34s %5zu B %5zu B %6.3f", "whole run", totals.ours, totals.floor,
+              Ratio(totals.ours, totals.floor));
+  if (ansi) {
+    std::printf(" %6zu B %3zuw %6zu B %3zuw", totals.ncurses.bytes, totals.ncurses.writes,
+                totals.same_rules.bytes, totals.same_rules.writes);
+  }
+  std::printf("   (worst update %.3f)\n", totals.worst);
   return totals;
 }
 
@@ -164,6 +175,29 @@ int main() {
       writes = writes && totals.one_write_each;
     }
   }
+  // Other sizes: the view of 24 rows, and a large terminal, black around the image.
+  std::printf("\nwhole runs on other terminals%43s %7s %7s\n", "ours", "floor", "worst");
+  for (console::TerminalSize size : {console::TerminalSize{24, 80}, {60, 200}}) {
+    for (const auto& session : testing_support::Sessions()) {
+      for (const auto& mode : testing_support::kColourModes) {
+        testing_support::FakeDevice device(session.start);
+        device.SetSize(size);
+        const auto recording = RunSession(session, device, mode.options);
+        std::size_t ours = 0, floor = 0;
+        double worst = 0;
+        for (const auto& u : UpdatesAgainstFloor(device, recording, size, mode.options.colour)) {
+          ours += u.bytes;
+          floor += u.floor;
+          worst = std::max(worst, Ratio(u.bytes, u.floor));
+          exact = exact && u.wrong.empty();
+        }
+        within = within && worst <= 1.05;
+        std::printf("%3dx%-3d %-28s %-14s %7zu B %5zu B %7.3f\n", size.columns, size.rows,
+                    session.label.c_str(), mode.label, ours, floor, worst);
+      }
+    }
+  }
+
   std::printf("\ntargets\n");
   Target("every update at most 1.05 x its floor", within);
   // Reported above; a fault only where the bytes do not show the picture.
