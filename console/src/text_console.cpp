@@ -190,8 +190,8 @@ struct ConsoleState {
 
   // A timed wait: it keeps the view it found.
   void SleepMs(std::int64_t milliseconds) {
-    const std::int64_t end = device.NowMs() + milliseconds;
     Present();
+    const std::int64_t end = device.NowMs() + milliseconds;
     for (std::int64_t now = device.NowMs(); now < end; now = device.NowMs()) {
       Pump(end - now);
       if (device.NowMs() < end) Present();  // the blinking cells' next phase
