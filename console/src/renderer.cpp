@@ -466,10 +466,11 @@ std::string Renderer::SizeNotice(TerminalSize size) {
 std::string Renderer::LeaveBytes(const ScreenImage& image) const {
   std::string out;
   if (region_used_) out += kWholeScreen;  // the update may be cut inside its scroll region
-  // The blinking cells, row by row, left to the terminal's own blink.
+  // The blinking cells, row by row, left to the terminal's own blink, where
+  // the terminal shows the image.
   std::string blinking;
   Pen pen{true, -1, -1, false};  // after the reset
-  for (int row = 1; row <= shown_rows_; ++row) {
+  for (int row = 1; known_ && row <= shown_rows_; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = image.At(top_ + row - 1, column);
       if (!BlinkingCell(cell)) continue;

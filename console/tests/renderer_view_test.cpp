@@ -9,6 +9,7 @@
 #include "fake_device.h"
 #include "renderer.h"
 #include "screen_image.h"
+#include "terminal_output.h"
 #include "vterm_screen.h"
 
 namespace console {
@@ -170,6 +171,8 @@ TEST(RendererView, SizeNoticeBoundedInBytes) {
     EXPECT_LE(bytes.size(), 64000u) << size.rows << "x" << size.columns;
     EXPECT_NE(bytes.find("It is " + std::to_string(size.columns) + "x" + std::to_string(size.rows)),
               std::string::npos);
+    // An end meanwhile leaves the notice as it is: no blinking cell of the image over it.
+    EXPECT_FALSE(testing_support::SetsBlink(renderer.LeaveBytes(Numbered())));
   }
 }
 
