@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "glyphs.h"
+
 namespace console {
 
+bool BlinkingCell(const Cell& cell) { return Blinks(cell.attr) && !IsBlankGlyph(cell.glyph); }
+
 ScreenImage::ScreenImage() = default;
+
+bool ScreenImage::HasBlinking(int first, int last) const {
+  return std::any_of(cells_.begin() + Index(first, 1), cells_.begin() + Index(last, 1) + kColumns,
+                     BlinkingCell);
+}
 
 void ScreenImage::SetTextRows(int first, int last) {
   first_ = first;

@@ -14,19 +14,56 @@ import time
 from pty_session import PtySession
 
 VELMOR, NOTICE, FAULT = sys.argv[2], sys.argv[3], sys.argv[4]
-RESET, SHOW_CURSOR = b"\x1b[0m", b"\x1b[?25h"
+SHOW_CURSOR, HIDE_CURSOR = b"\x1b[?25h", b"\x1b[?25l"
+
+
+def given_back(output):
+    """Whether the output leaves the attributes reset (CSI m or CSI 0 m, then
+    at most a cursor position and the cursor shown) and the cursor shown."""
+    reset = re.search(rb"\x1b\[0?m(\x1b\[[0-9;]*H)?(\x1b\[\?25h)?$", output)
+    return bool(reset) and output.rfind(SHOW_CURSOR) > output.rfind(HIDE_CURSOR)
 
 
 TITLE_CURSOR = (19, 1)  # below "PRESS ANY KEY TO BEGIN", where velmor's title waits
 
 
-def final_cursor(output):
-    """Where the output leaves the cursor: its last cursor position, if only
-    attribute and mode changes follow it."""
-    places = list(re.finditer(rb"\x1b\[(\d+);(\d+)H", output))
-    if not places or not re.fullmatch(rb"(\x1b\[[0-9;?]*[mhl])*", output[places[-1].end():]):
+def final_cursor(output, columns=80):
+    """Where the output leaves the cursor: its last cursor position (CUP),
+    followed through the moves, line feeds and glyphs after it."""
+    places = list(re.finditer(rb"\x1b\[(\d*)(?:;(\d*))?H", output))
+    if not places:
         return None
-    return int(places[-1].group(1)), int(places[-1].group(2))
+    row, column = int(places[-1].group(1) or 1), int(places[-1].group(2) or 1)
+    pending = False  # a glyph in the last column: the cursor waits there to wrap
+    rest = output[places[-1].end():].decode("utf-8", "replace")
+    moves = {"A": (-1, 0), "B": (1, 0), "C": (0, 1), "D": (0, -1)}
+    at = 0
+    while at < len(rest):
+        sequence = re.match(r"\x1b\[([0-9;?]*)([@-~])", rest[at:])
+        if sequence:
+            count = int(sequence.group(1)) if sequence.group(1).isdigit() else 1
+            final = sequence.group(2)
+            if final in moves:
+                row, column = row + moves[final][0] * count, column + moves[final][1] * count
+            elif final == "G":
+                column = count
+            elif final == "d":
+                row = count
+            elif final == "r":
+                row, column = 1, 1  # DECSTBM homes the cursor
+            pending = pending and final in "mhl"
+            at += sequence.end()
+            continue
+        c = rest[at]
+        if c in "\r\n\b":
+            column = 1 if c == "\r" else column - 1 if c == "\b" else column
+            row += c == "\n"
+            pending = False
+        elif c >= " ":
+            pending = column == columns
+            column = min(column + 1, columns)
+        at += 1
+    return row, column
 
 
 def ends_restored(session, status, cursor=None, timeout=10.0, echoed=b""):
@@ -34,8 +71,8 @@ def ends_restored(session, status, cursor=None, timeout=10.0, echoed=b""):
     got = session.wait_exit(timeout)
     assert got == status, "exit status %d, wanted %d" % (got, status)
     assert session.modes_kept(), "terminal modes differ after the end"
-    tail = session.output().replace(echoed or b"\0", b"")[-80:]
-    assert RESET in tail and SHOW_CURSOR in tail, "no reset at the end: %r" % tail
+    output = session.output().replace(echoed or b"\0", b"")
+    assert given_back(output), "no reset at the end: %r" % output[-80:]
     if cursor:
         place = final_cursor(session.output())
         assert place == cursor, "the cursor is left at %s, not %s; ends %r" % (place, cursor, tail)
@@ -217,7 +254,7 @@ def test_size():
         session.resize(30, 100)
         session.wait_output(b"Press Any Key To Continue", start=mark)
         larger = session.output()[mark:]
-        assert b"\x1b[30;1H" in larger, "black around the screen, to the last row"
+        assert larger.count(b" " * 100) >= 30 - 25, "black around the screen, to the last row"
         assert session.output().count(b"\x1b[8;25;80t") == 1
         session.send(b"abc")
         ends_restored(session, 0)
@@ -258,7 +295,7 @@ def test_paste():
 
 def test_hostile_input():
     """Whatever is typed, only the renderer's own sequences and glyphs go out."""
-    allowed = re.compile(rb"\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmC]|8;25;80t)")
+    allowed = re.compile(rb"\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmABCDGdr]|8;25;80t)|[\b\n\r]")
     rng = random.Random(5)
     junk = bytes(rng.randrange(256) for _ in range(20000))
     junk += b"\x1b]0;title\x07\x1b[2J\x1bc\x1b[?1049h\x1bP+q\x1b\\\x9b31m"
@@ -332,8 +369,8 @@ def test_stops_reading():
                     mark = len(session.output())
                     session.resume_reading()
                     time.sleep(0.3)
-                    given_back = session.output()[mark:]
-                    assert RESET in given_back and SHOW_CURSOR in given_back, given_back[-80:]
+                    given = session.output()[mark:]
+                    assert given_back(given), given[-80:]
                     mark = len(session.output())
                     session.signal(signal.SIGCONT)
                     session.wait_output(b"Press Any Key To Continue", start=mark)
@@ -349,8 +386,8 @@ def test_stops_reading():
                 assert session.modes_kept(), "terminal modes differ after the end"
                 session.resume_reading()
                 time.sleep(0.3)
-                tail = session.output()[-80:]
-                assert RESET in tail and SHOW_CURSOR in tail, "no reset at the end: %r" % tail
+                output = session.output()
+                assert given_back(output), "no reset at the end: %r" % output[-80:]
                 print("ok: %s ends %.2f s after it is sent" % (label, took))
             except AssertionError as e:
                 raise AssertionError("%s: %s" % (label, e))

@@ -3,7 +3,6 @@
 // and a way to play again. `?program=notice` picks notice; velmor otherwise.
 import { Terminal } from './xterm.js';
 import { WebglAddon } from './addon-webgl.js';
-import { BlinkLayer } from './blink.js';
 import { PageDevice } from './device.js';
 import { THEME } from './palette.js';
 import { COLUMNS, ROWS, readScreen } from './screen.js';
@@ -110,7 +109,6 @@ try {
 } catch (error) {
   console.info('drawing without WebGL:', error.message);
 }
-new BlinkLayer(terminal).update();
 
 fit();
 // Refitted whenever the room changes, once per frame at most.
