@@ -49,7 +49,12 @@ void ScreenImage::LineEnd() {
 }
 
 void ScreenImage::WritePage(const ScreenPage& page) {
-  for (std::size_t k = 0; k < cells_.size(); ++k) cells_[k] = Cell{page[2 * k], page[2 * k + 1]};
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const std::size_t at = PageOffset(row, column);
+      At(row, column) = Cell{page[at], page[at + 1]};
+    }
+  }
 }
 
 }  // namespace console

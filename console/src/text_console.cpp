@@ -331,10 +331,10 @@ Text TextConsole::ReadLine() {
     s.image.ShowCursor(true);
     for (;;) {
       bool bell = false;
-      LineEditor::Outcome outcome = editor.Handle(s.NextKey(), bell);
+      LineEditor::Progress progress = editor.Handle(s.NextKey(), bell);
       s.bell = s.bell || bell;
-      if (outcome == LineEditor::Outcome::kBreak) s.Break();
-      if (outcome == LineEditor::Outcome::kEntered) break;
+      if (progress == LineEditor::Progress::kBreak) s.Break();
+      if (progress == LineEditor::Progress::kEntered) break;
     }
     s.image.ShowCursor(s.rules.cursor_shown_at_key_waits);
     if (auto item = ReadItem(editor.line())) return *item;

@@ -11,15 +11,18 @@ namespace {
 using testing_support::FakeDevice;
 using testing_support::RowText;
 
+// The cell at (row, column) of a stored page.
+console::Cell PageCell(const console::ScreenPage& page, int row, int column) {
+  const std::size_t at = console::PageOffset(row, column);
+  return {page[at], page[at + 1]};
+}
+
 // A page as the image shows it.
 bool Shows(const console::ScreenImage& image, const console::ScreenPage& page, int skip_row = 0) {
-  for (int k = 0; k < 2000; ++k) {
-    const int row = k / 80 + 1, column = k % 80 + 1;
+  for (int row = 1; row <= 25; ++row) {
     if (row == skip_row) continue;
-    const console::Cell& cell = image.At(row, column);
-    if (cell.glyph != page[static_cast<std::size_t>(2 * k)] ||
-        cell.attr != page[static_cast<std::size_t>(2 * k + 1)]) {
-      return false;
+    for (int column = 1; column <= 80; ++column) {
+      if (image.At(row, column) != PageCell(page, row, column)) return false;
     }
   }
   return true;
@@ -123,8 +126,7 @@ TEST(ShowPages, CtrlBreakOnEachPage) {
       const console::ScreenPage& shown = *pages[page];
       for (int row = 1; row <= 23; ++row) {
         for (int column = 1; column <= 80; ++column) {
-          const auto k = static_cast<std::size_t>(row * 80 + column - 1);
-          ASSERT_EQ(run.last.At(row, column), (console::Cell{shown[2 * k], shown[2 * k + 1]}))
+          ASSERT_EQ(run.last.At(row, column), PageCell(shown, row + 1, column))
               << row << "," << column;
         }
       }

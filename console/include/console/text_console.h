@@ -3,21 +3,18 @@
 // clock and a random source.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "console/device.h"
+#include "console/text_screen.h"
 
 namespace console {
 
 // Printed and read texts are byte strings of code page 437 glyph codes.
 using Text = std::string;
-
-// A whole screen: 2000 cells row by row, each its glyph byte then its attribute byte.
-using ScreenPage = std::array<std::uint8_t, 4000>;
 
 // The two programs' consoles differ in a few rules: range faults or masking,
 // how an extended key reads, and the text rows at start.
