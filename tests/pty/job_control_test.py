@@ -15,6 +15,7 @@ import time
 from programs import (NOTICE, SYNC_START, VELMOR, at_page_one, block_output, each_row,
                       ends_restored, run, wait_state)
 from pty_session import PtySession
+from renderer_output import SEQUENCE
 
 
 def test_stop_and_continue():
@@ -150,6 +151,11 @@ class Shell:
     def wait_output(self, needle, start, timeout=15.0):
         self.pty.wait_output(needle, timeout=timeout, start=start)
 
+    def drew_since(self, mark):
+        """Whether a program sent any of its sequences (the shell sends none of
+        them): a drawing, attributes, the cursor moved or shown."""
+        return SEQUENCE.search(self.pty.output()[mark:]) is not None
+
     def close(self):
         self.pty.close()
 
@@ -177,7 +183,7 @@ def _wait_state(pid, wanted, timeout=15.0):
 
 def test_shell_jobs():
     """Each row starts velmor as a job, stops it in one way or another, and
-    then ends it with `kill %1` or brings it back with `fg`."""
+    then ends it with `kill %1` (or a crash) or brings it back with `fg`."""
     title = b"PRESS ANY KEY TO BEGIN"
 
     def background(shell, job):  # velmor &: stopped at once, nothing drawn
@@ -209,6 +215,7 @@ def test_shell_jobs():
         ("velmor, kill -TSTP, bg, fg", False, tstp_bg, "fg"),
         ("velmor, kill -STOP, kill %1", False, sigstop, "kill"),
         ("velmor, kill -STOP, fg", False, sigstop, "fg"),
+        ("velmor, kill -STOP, a crash in the background", False, sigstop, "crash"),
     ]
 
     def check(label, in_background, stop, then):
@@ -224,12 +231,17 @@ def test_shell_jobs():
             stopped = shell.mark()
             assert not shell.modes_are_raw(), "the shell's modes while the job is stopped"
             if in_background:
-                assert SYNC_START not in shell.pty.output()[mark:], "drew from the background"
-            if then == "kill":
-                shell.type("kill %1")
-                shell.wait_output(b"Exit 143", start=stopped)
+                assert not shell.drew_since(mark), "drew from the background"
+            if then in ("kill", "crash"):
+                if then == "crash":
+                    os.kill(job, signal.SIGSEGV)
+                    shell.type("bg")
+                else:
+                    shell.type("kill %1")
+                shell.wait_output(b"Exit 143" if then == "kill" else b"Segmentation fault",
+                                  start=stopped)
                 _wait_state(job, (None,))
-                assert SYNC_START not in shell.pty.output()[stopped:], "drew after the stop"
+                assert not shell.drew_since(stopped), "drew after the stop"
                 assert not shell.modes_are_raw(), "the shell's modes after the end"
                 return
             shell.type("fg")
@@ -291,7 +303,7 @@ def test_nested_shell():
             assert got == status, "exit status %d, wanted %d" % (got, status)
             shell.type("echo outer' 'shell")
             shell.wait_output(b"outer shell\r\n", start=mark)
-            assert SYNC_START not in shell.pty.output()[mark:], "drew over the outer shell"
+            assert not shell.drew_since(mark), "drew over the outer shell"
             assert not shell.modes_are_raw(), "the outer shell's modes"
         finally:
             shell.close()
