@@ -55,12 +55,14 @@ class SignalRelay {
   // with `cancel`, the end of a synchronized update, the leave bytes.
   void WriteRestore(bool cancel);
 
-  // `signal` takes its default action (the session stops itself so) until
-  // UseOwn gives it the session's handling again, or leaves it ignored if
-  // it was at start. Ignore drops one still held.
-  void UseDefault(int signal);
-  void Ignore(int signal);
-  void UseOwn(int signal);
+  // Stops the process with `signal`'s default action, as a job is stopped,
+  // and returns once it is continued; whether the stop was sent. `signal`
+  // and SIGCONT are held while it is decided, since a stop sent drops a
+  // continue still held and a continue drops a stop still held: `send()`
+  // says whether to send the stop, then `keep()` whether to let it act
+  // (false drops it while it is still held).
+  template <typename Send, typename Keep>
+  bool StopProcess(int signal, Send send, Keep keep);
   // The keyboard's signal keys (Ctrl+C, Ctrl+Z, Ctrl+\) do nothing from now
   // until the process ends, so that input still arriving while the program
   // leaves cannot stop or kill it.
@@ -69,6 +71,12 @@ class SignalRelay {
  private:
   explicit SignalRelay(int pipe_read) : pipe_read_(pipe_read) {}
   bool InstallHandlers(std::string& error);
+  // `signal` takes its default action until UseOwn gives it the session's
+  // handling again, or leaves it ignored if it was at start. Ignore drops
+  // one still held.
+  void UseDefault(int signal);
+  void Ignore(int signal);
+  void UseOwn(int signal);
 
   int pipe_read_;
   std::vector<std::pair<int, struct sigaction>> previous_;  // handlers before the session
@@ -84,6 +92,28 @@ void SignalRelay::Take(Each each) {
     if (n <= 0) return;
     for (ssize_t i = 0; i < n; ++i) each(static_cast<int>(signals[i]));
   }
+}
+
+template <typename Send, typename Keep>
+bool SignalRelay::StopProcess(int signal, Send send, Keep keep) {
+  sigset_t held;
+  sigset_t mask;
+  sigemptyset(&held);
+  sigaddset(&held, signal);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, &mask);
+  bool sent = send();
+  if (sent) {
+    UseDefault(signal);
+    kill(getpid(), signal);
+    if (!keep()) {
+      Ignore(signal);  // drops the stop still held
+      sent = false;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);  // a stop sent takes effect here
+  UseOwn(signal);
+  return sent;
 }
 
 }  // namespace console

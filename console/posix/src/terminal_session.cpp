@@ -194,20 +194,15 @@ bool TerminalSession::AwaitForeground() {
 // terminal (SIGTTOU), until it is continued. The stop is sent before the
 // foreground is looked at once more, so that a shell that hands the
 // foreground over meanwhile continues the process after it, and its
-// continue drops the stop still held. False if the process did not stop.
+// continue drops the stop. False if the process did not stop.
 bool TerminalSession::StopInBackground() {
-  sigset_t held;
-  sigset_t mask;
-  sigemptyset(&held);
-  sigaddset(&held, SIGTTOU);
-  sigaddset(&held, SIGCONT);
-  sigprocmask(SIG_BLOCK, &held, &mask);
-  signals_->UseDefault(SIGTTOU);
-  kill(getpid(), SIGTTOU);
-  const bool foreground = Whereabouts() == Place::kForeground;
-  if (foreground) signals_->Ignore(SIGTTOU);  // drops the stop still held
-  sigprocmask(SIG_SETMASK, &mask, nullptr);   // the stop takes effect here
-  signals_->UseOwn(SIGTTOU);
+  bool foreground = false;
+  signals_->StopProcess(
+      SIGTTOU, [] { return true; },
+      [&] {
+        foreground = Whereabouts() == Place::kForeground;
+        return !foreground;
+      });
   return foreground || DrainSignals().continued;
 }
 
@@ -375,27 +370,19 @@ void TerminalSession::GiveBack() {
 }
 
 // Stops the process with `signal`, unless a continue came since the stop
-// was asked for. Sending a stop drops a continue the kernel still holds for
-// delivery, and a continue drops a stop still held; so both are held while
-// it is decided, and the stop is sent and left held until the mask opens.
+// was asked for; many stops that queued up are one.
 void TerminalSession::StopUnlessContinued(int signal) {
-  sigset_t held;
-  sigset_t mask;
-  sigemptyset(&held);
-  sigaddset(&held, signal);
-  sigaddset(&held, SIGCONT);
-  sigprocmask(SIG_BLOCK, &held, &mask);
-  bool continued = DrainSignals().continued;
-  sigset_t waiting;
-  sigpending(&waiting);
-  continued = continued || sigismember(&waiting, SIGCONT);
-  if (!continued || pending_.stop) {
-    pending_.stop = 0;  // one stop for all that queued up
-    signals_->UseDefault(signal);
-    kill(getpid(), signal);
-  }
-  sigprocmask(SIG_SETMASK, &mask, nullptr);  // the stop takes effect here
-  signals_->UseOwn(signal);
+  signals_->StopProcess(
+      signal,
+      [&] {
+        sigset_t waiting;
+        sigpending(&waiting);
+        const bool continued = DrainSignals().continued || sigismember(&waiting, SIGCONT);
+        const bool stop = !continued || pending_.stop != 0;
+        pending_.stop = 0;  // one stop for all that queued up
+        return stop;
+      },
+      [] { return true; });
 }
 
 DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
