@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # A portability check: builds everything with clang and its own C++ library,
-# libc++, instead of g++ and libstdc++, and runs the tests but the browser
-# edition's. Debian's GoogleTest is built for libstdc++, so GoogleTest is
-# built here first from Debian's sources (/usr/src/googletest) for libc++.
-# Everything goes to build-libcxx/.
+# libc++, instead of g++ and libstdc++, and runs the unit, fidelity,
+# pseudo-terminal and manual page tests (the tmux and browser tests look at
+# the same screens once more). Debian's GoogleTest is built for libstdc++,
+# so GoogleTest is built here first from Debian's sources
+# (/usr/src/googletest) for libc++. Everything goes to build-libcxx/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/need.sh
-need clang libc++-dev libc++abi-dev googletest cmake make pkg-config libvterm-dev python3 tmux \
+need clang libc++-dev libc++abi-dev googletest cmake make pkg-config libvterm-dev python3 \
   groff-base || exit 1
 
 out=build-libcxx
@@ -32,10 +33,10 @@ for program in velmor/velmor notice/notice; do
   ldd "$out/$program" | grep -q 'libc++\.so' || { echo "portability: $program is not on libc++" >&2; exit 1; }
   ! ldd "$out/$program" | grep -q 'libstdc++' || { echo "portability: $program uses libstdc++" >&2; exit 1; }
 done
-ctest --test-dir "$out" -LE web -j "$(nproc)" --output-on-failure 2>&1 | tee "$out/ctest.log"
+ctest --test-dir "$out" -LE 'e2e|web' -j "$(nproc)" --output-on-failure 2>&1 | tee "$out/ctest.log"
 skipped=$(scripts/skipped.sh "$out/ctest.log")
 if [[ -n $skipped ]]; then
   echo "portability: tests SKIPPED: $(echo "$skipped" | tr '\n' ' ')" >&2
   exit 1
 fi
-echo "portability: clang with libc++ builds everything and passes every test but the browser's"
+echo "portability: clang with libc++ builds everything and passes the unit, fidelity, pty and manual page tests"
