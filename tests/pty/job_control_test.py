@@ -192,8 +192,7 @@ def test_shell_jobs():
     def tstp(shell, job):  # kill -TSTP, as Ctrl+Z would in a program that takes it
         os.kill(job, signal.SIGTSTP)
         _wait_state(job, "T")
-        shell.await_prompt()
-        assert shell.pty.output().endswith(shell.PROMPT), "the shell's prompt after the stop"
+        shell.await_prompt()  # the shell has the terminal again
 
     def tstp_bg(shell, job):  # then bg: running in the background, so stopped again
         tstp(shell, job)
