@@ -185,8 +185,8 @@ bool TerminalSession::AwaitForeground() {
     stopped_ = true;
     pending_.stop = 0;  // that was the stop
     pending_.continued = false;
-    pending_.redraw =
-        raw_;  // what the program drew is gone; a program that drew nothing draws once
+    // What the program drew is gone; one that drew nothing yet draws once.
+    pending_.redraw = raw_;
   }
 }
 
@@ -264,7 +264,7 @@ std::optional<DeviceEvent> TerminalSession::TakePending() {
   };
   if (auto event = end()) return event;
   if (pending_.stop && !ending_) Suspend(std::exchange(pending_.stop, 0));
-  if (std::exchange(pending_.continued, false)) TakeTerminal(true);
+  if (std::exchange(pending_.continued, false) && raw_) TakeTerminal(true);
   if (auto event = end()) return event;
   if (pending_.interrupt) {
     pending_.interrupt = false;
