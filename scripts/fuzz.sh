@@ -12,7 +12,7 @@ source scripts/need.sh
 need clang libclang-rt-14-dev libvterm-dev pkg-config || exit 1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 
 # A report stops the run at once, as a find; the build already makes every

@@ -16,6 +16,8 @@ out=build-libcxx
 flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++
   -DCMAKE_EXE_LINKER_FLAGS=-stdlib=libc++ -DCMAKE_SHARED_LINKER_FLAGS=-stdlib=libc++
   -DCMAKE_MODULE_LINKER_FLAGS=-stdlib=libc++ -DCMAKE_BUILD_TYPE=Release)
+# A warning stops this build, as it does every developer's.
+project_flags=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQUILLON_TESTS=ON)
 
 if [[ ! -f $out/googletest/lib/cmake/GTest/GTestConfig.cmake ]]; then
   echo "portability: building GoogleTest for libc++"
@@ -25,7 +27,7 @@ if [[ ! -f $out/googletest/lib/cmake/GTest/GTestConfig.cmake ]]; then
   cmake --install "$out/googletest-build" >/dev/null
 fi
 
-cmake -S . -B "$out" "${flags[@]}" -DQUILLON_TESTS=ON -DCMAKE_PREFIX_PATH="$PWD/$out/googletest" \
+cmake -S . -B "$out" "${flags[@]}" "${project_flags[@]}" -DCMAKE_PREFIX_PATH="$PWD/$out/googletest" \
   >/dev/null
 cmake --build "$out" -j "$(nproc)"
 # The programs really are built on libc++, not on g++'s library.
