@@ -1,7 +1,5 @@
 #include "console/text_console.h"
 
-#include <dlfcn.h>
-
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -31,12 +29,7 @@ std::uint64_t SplitMix(std::uint64_t& x) {
 }
 
 // The faulting call's place in its binary, as two groups of four hex digits.
-std::string CodeLocation(const void* where) {
-  auto address = reinterpret_cast<std::uintptr_t>(where);
-  Dl_info info{};
-  if (dladdr(where, &info) != 0 && info.dli_fbase != nullptr) {
-    address -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-  }
+std::string CodeLocation(std::uintptr_t address) {
   char text[16];
   std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((address >> 16) & 0xFFFF),
                 static_cast<unsigned>(address & 0xFFFF));
@@ -237,7 +230,8 @@ struct ConsoleState {
     std::string name(module);
     name.resize(8, ' ');
     image.LineEnd();
-    Write("Illegal function call in module " + name + " at address " + CodeLocation(where));
+    Write("Illegal function call in module " + name + " at address " +
+          CodeLocation(device.CodeOffset(where)));
     image.LineEnd();
     image.LineEnd();
     // A fault is a failure: the program ends with status 1, not as a success.

@@ -21,8 +21,8 @@ ScreenImage Numbered() {
   for (int row = 1; row <= kRows; ++row) {
     const std::string text = "row " + std::to_string(row);
     for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-      image.At(row, 3 + i) =
-          Cell{static_cast<std::uint8_t>(text[i]), MakeAttr(row % 15 + 1, 0, false)};
+      image.At(row, 3 + i) = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]),
+                                  MakeAttr(row % 15 + 1, 0, false)};
     }
     image.At(row, 80) = Cell{219, MakeAttr(14, 0, row == 3)};
   }

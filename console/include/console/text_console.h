@@ -91,8 +91,4 @@ using ProgramBody = std::function<void(TextConsole&)>;
 int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
                 const ProgramBody& body, const std::function<void(const TextConsole&)>& after = {});
 
-// Runs `body` on the controlling terminal and restores the terminal at every
-// way out; returns the exit status. `name` prefixes a message on standard error.
-int RunProgram(const char* name, Profile profile, const char* module, const ProgramBody& body);
-
 }  // namespace console
