@@ -54,15 +54,37 @@ def notice_wait(seconds):
         return cpu, peak
 
 
+def notice_blinking(seconds):
+    """Page 2, whose name the program blinks itself: processor time, and the
+    updates it sends meanwhile."""
+    with PtySession([NOTICE]) as s:
+        s.wait_output(b"Press Any Key To Continue")
+        s.send(b"x")
+        s.wait_output(b"REFER TO OURSELVES AS")
+        time.sleep(0.2)
+        before, mark = cpu_ns(s.pid), len(s.output())
+        time.sleep(seconds)
+        cpu = cpu_ns(s.pid) - before
+        sent = s.output()[mark:]
+        s.send(b"ab")
+        s.wait_exit()
+        return cpu, sent.count(b"\x1b[?2026h"), len(sent)
+
+
 def main():
     runs = 5 if BRIEF else 50
     velmor_start, notice_start = first_frame_ms(VELMOR, runs), first_frame_ms(NOTICE, runs)
     cpu, wall, velmor_peak = velmor_turn()
     idle_cpu, notice_peak = notice_wait(1 if BRIEF else 5)
+    blink_seconds = 2 if BRIEF else 5
+    blink_cpu, blink_updates, blink_bytes = notice_blinking(blink_seconds)
     share = 100.0 * cpu / (wall * 1e9)
     print("velmor turn: %.3f ms of processor time in %.1f s of wall time = %.4f %%"
           % (cpu / 1e6, wall, share))
     print("notice waiting %d s for a key: %.3f ms of processor time" % (1 if BRIEF else 5, idle_cpu / 1e6))
+    print("notice waiting %d s on page 2, its name blinking: %.3f ms of processor time, "
+          "%d updates of %.0f B on average"
+          % (blink_seconds, blink_cpu / 1e6, blink_updates, blink_bytes / max(1, blink_updates)))
     print("start to first frame (median of %d): velmor %.2f ms, notice %.2f ms, /bin/echo %.2f ms"
           % (runs, velmor_start, notice_start, first_frame_ms("/bin/echo", runs)))
     print("peak resident: velmor %d KiB, notice %d KiB" % (velmor_peak, notice_peak))
@@ -70,6 +92,8 @@ def main():
         ("velmor turn: at most 0.05 % of the wall time in processor time", share <= 0.05),
         ("start to first frame: at most 5 ms", max(velmor_start, notice_start) <= 5.0),
         ("peak resident: at most 4 MiB", max(velmor_peak, notice_peak) <= 4096),
+        ("blinking: two small updates a second",
+         abs(blink_updates - 2 * blink_seconds) <= 1 and blink_bytes <= 64 * blink_updates),
     ]
     for what, met in targets:
         print("  %-64s %s" % (what, "met" if met else "MISSED"))

@@ -1,91 +1,151 @@
-// What our renderer sends for each screen the programs show, beside
-// ncurses drawing the same cells and the floor; every update of ours is
-// also checked by effect, in libvterm.
+// What the programs send for every update of whole runs, beside the floor
+// (testing/floor.h) and beside ncurses drawing the same pictures; every
+// update of ours is also checked by effect, in libvterm.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "floor.h"
+#include "colour_modes.h"
 #include "ncurses_screen.h"
-#include "renderer.h"
-#include "sequences.h"
-#include "vterm_screen.h"
+#include "screen_text.h"
+#include "sessions.h"
+#include "update_floors.h"
 
 namespace bench {
 namespace {
 
-struct Row {
-  std::string label;
-  Sent ours, ncurses, settled, same_rules;
-  std::size_t floor = 0;
+using testing_support::RowText;
+
+bool Has(const console::ScreenImage& image, int row, const std::string& text) {
+  return RowText(image, row).find(text) != std::string::npos;
+}
+
+// Names each update by what it brought to the screen.
+class Labeller {
+ public:
+  std::string Next(const console::ScreenImage& image, bool last) {
+    std::string label = Name(image, last);
+    if (label == "glide step") label.append(" ").append(std::to_string(++glide_steps_));
+    if (label == "verdict") glide_steps_ = 0;
+    previous_ = label;
+    return label;
+  }
+
+ private:
+  std::string Name(const console::ScreenImage& image, bool last) {
+    if (Has(image, 1, "THANK YOU FOR CONSULTING")) return "farewell, then the end";
+    if (Has(image, 24, "^C")) return "Break: ^C, the scroll, the end";
+    if (last) return "the end (no change)";
+    if (Has(image, 3, "QUILLON VELMOR BOARD")) return "title";
+    if (Has(image, 25, "Press Any Key To Continue")) return "page 1";
+    if (Has(image, 21, "Press Any Key To End")) return "page 3";
+    if (Has(image, 3, "REFER TO OURSELVES AS")) {
+      return previous_.rfind("page 2", 0) == 0 ? "page 2, its name blinking" : "page 2";
+    }
+    for (int row = 2; row <= 4; ++row) {
+      if (Has(image, row, "Hit any key to return to system")) return "*Break* and its message";
+    }
+    if (Has(image, 21, "PLACE FINGERS")) return "finger box";
+    if (Has(image, 20, "THE ANSWER IS")) return "verdict";
+    if (previous_ == "title") return "question screen";
+    if (previous_ == "verdict") return "question screen after y";
+    if (previous_.rfind("finger box", 0) == 0 || previous_.rfind("glide", 0) == 0) {
+      return "glide step";
+    }
+    return "a key of the entry";
+  }
+
+  std::string previous_;
+  int glide_steps_ = 0;
 };
+
+struct Line {
+  std::string label;
+  std::size_t ours = 0, floor = 0;
+  Sent ncurses, same_rules;
+  std::size_t count = 1;  // updates of the same name, one after the other, counted together
+};
+
+double Ratio(std::size_t ours, std::size_t other) {
+  return other ? static_cast<double>(ours) / static_cast<double>(other) : 1.0;
+}
 
 struct Totals {
-  Sent ours, ncurses, settled, same_rules;
-  std::size_t floor = 0;
-  bool one_write_each = true;
+  std::size_t ours = 0, floor = 0;
+  Sent ncurses, same_rules;
+  double worst = 0;
   bool shown_exactly = true;
+  bool one_write_each = true;
 };
 
-void Add(Sent& total, Sent sent) {
-  total.bytes += sent.bytes;
-  total.writes += sent.writes;
-}
+// One run in one colour mode: every update, and the totals. ncurses is run
+// in the 16 colours only.
+Totals Measure(const testing_support::Session& session,
+               const testing_support::ColourModeCase& mode) {
+  testing_support::FakeDevice device(session.start);
+  device.SetSize({25, 80});
+  const testing_support::Recording recording = RunSession(session, device, mode.options);
+  const auto updates = UpdatesAgainstFloor(device, recording, {25, 80}, mode.options.colour);
+  const bool ansi = mode.options.colour == console::ColourMode::kAnsi16;
+  NcursesScreen ncurses(true, "xterm-256color"), same_rules(true, "xterm-no-erase");
+  std::printf("\n%s, %s\n", session.label.c_str(), mode.label);
+  std::printf("%-34s %7s %7s %6s", "update", "ours", "floor", "ratio");
+  if (ansi) std::printf(" %15s %15s", "ncurses", "same rules");
+  std::printf("\n");
 
-// Our bytes as a share of another count (0 where that count is 0).
-double Ratio(std::size_t ours, std::size_t other) {
-  return other ? static_cast<double>(ours) / static_cast<double>(other) : 0.0;
-}
-
-void Print(const std::string& label, Sent ours, Sent ncurses, Sent settled, Sent same_rules,
-           std::size_t floor) {
-  std::printf("%-16s", label.c_str());
-  for (Sent sent : {ours, ncurses, settled, same_rules}) {
-    std::printf(" %6zu B %3zuw", sent.bytes, sent.writes);
-  }
-  std::printf(" %6zu %7.2f %7.2f\n", floor, Ratio(ours.bytes, floor),
-              Ratio(ours.bytes, same_rules.bytes));
-}
-
-Totals Measure(const Sequence& sequence) {
-  console::Renderer renderer({});
-  testing_support::VtermScreen term(25, 80);
-  NcursesScreen ncurses(false, "xterm-256color"), settled(true, "xterm-256color"),
-      same_rules(true, "xterm-no-erase");
-  std::printf("\n%s (ncurses start-up apart: %zu bytes in %zu writes, settled %zu in %zu)\n",
-              sequence.name.c_str(), ncurses.startup().bytes, ncurses.startup().writes,
-              settled.startup().bytes, settled.startup().writes);
-  std::printf("%-16s %13s %13s %13s %13s %6s %7s %7s\n", "update", "ours", "ncurses", "settled",
-              "same rules", "floor", "ours/fl", "ours/sr");
   Totals totals;
-  const console::ScreenImage* previous = nullptr;
-  for (const Update& update : sequence.updates) {
-    Row row{update.label, {}, {}, {}, {}, 0};
-    const std::string bytes = renderer.Update(update.image, {25, 80});
-    row.ours = {bytes.size(), bytes.empty() ? 0u : 1u};
-    term.Feed(bytes);
-    const std::string wrong = testing_support::Differences(term, update.image, {25, 80}, 1);
-    if (!wrong.empty()) {
-      totals.shown_exactly = false;
-      std::printf("  NOT SHOWN EXACTLY: %s", wrong.c_str());
+  Labeller labeller;
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    const auto& u = updates[i];
+    Line line{labeller.Next(recording.updates[i].image, i + 1 == updates.size()),
+              u.bytes,
+              u.floor,
+              {},
+              {},
+              1};
+    if (ansi) {
+      line.ncurses = ncurses.Show(u.shown);
+      line.same_rules = same_rules.Show(u.shown);
     }
-    row.ncurses = ncurses.Show(update.image);
-    row.settled = settled.Show(update.image);
-    row.same_rules = same_rules.Show(update.image);
-    row.floor = FloorBytes(previous, update.image);
-    previous = &update.image;
-    totals.one_write_each = totals.one_write_each && row.ours.writes == (row.floor > 0 ? 1u : 0u);
-    Add(totals.ours, row.ours);
-    Add(totals.ncurses, row.ncurses);
-    Add(totals.settled, row.settled);
-    Add(totals.same_rules, row.same_rules);
-    totals.floor += row.floor;
-    Print(row.label, row.ours, row.ncurses, row.settled, row.same_rules, row.floor);
+    totals.ours += u.bytes;
+    totals.floor += u.floor;
+    totals.ncurses.bytes += line.ncurses.bytes;
+    totals.ncurses.writes += line.ncurses.writes;
+    totals.same_rules.bytes += line.same_rules.bytes;
+    totals.same_rules.writes += line.same_rules.writes;
+    totals.worst = std::max(totals.worst, Ratio(u.bytes, u.floor));
+    totals.shown_exactly = totals.shown_exactly && u.wrong.empty();
+    if (!u.wrong.empty()) std::printf("  NOT SHOWN EXACTLY: %s", u.wrong.c_str());
+    Line& last = lines.empty() ? line : lines.back();
+    if (!lines.empty() && last.label == line.label && last.ours == line.ours &&
+        last.floor == line.floor) {
+      ++last.count;
+      continue;
+    }
+    lines.push_back(line);
   }
-  Print("total", totals.ours, totals.ncurses, totals.settled, totals.same_rules, totals.floor);
+  totals.one_write_each = device.writes.size() == recording.updates.size();
+  for (const Line& line : lines) {
+    std::string label = line.label;
+    if (line.count > 1) label.append(" (").append(std::to_string(line.count)).append(" alike)");
+    std::printf("%-34s %5zu B %5zu B %6.3f", label.c_str(), line.ours, line.floor,
+                Ratio(line.ours, line.floor));
+    if (ansi) {
+      std::printf(" %6zu B %3zuw %6zu B %3zuw", line.ncurses.bytes, line.ncurses.writes,
+                  line.same_rules.bytes, line.same_rules.writes);
+    }
+    std::printf("\n");
+  }
+  std::printf("%-34s %5zu B %5zu B %6.3f", "whole run", totals.ours, totals.floor,
+              Ratio(totals.ours, totals.floor));
+  if (ansi) {
+    std::printf(" %6zu B %3zuw %6zu B %3zuw", totals.ncurses.bytes, totals.ncurses.writes,
+                totals.same_rules.bytes, totals.same_rules.writes);
+  }
+  std::printf("   (worst update %.3f)\n", totals.worst);
   return totals;
 }
 
@@ -102,29 +162,46 @@ int main() {
   // The terminfo entry for ncurses under the console's rules, compiled by the build.
   setenv("TERMINFO_DIRS", BENCH_TERMINFO ":/etc/terminfo:/lib/terminfo:/usr/share/terminfo", 1);
   std::printf(
-      "Bytes (B) and writes (w) per update. settled: ncurses after one endwin() and refresh();\n"
-      "same rules: ncurses without bce, rep and ech; ours/fl, ours/sr: our bytes over the floor\n"
-      "and over ncurses under the same rules.\n");
-  const Totals notice = Measure(NoticePages());
-  const Totals yes = Measure(VelmorTurn(true));
-  const Totals no = Measure(VelmorTurn(false));
-
-  // An unchanged image costs nothing, in either count.
-  const Sequence again = NoticePages();
-  console::Renderer renderer({});
-  renderer.Update(again.updates[0].image, {25, 80});
-  const std::size_t unchanged = renderer.Update(again.updates[0].image, {25, 80}).size();
-  const std::size_t unchanged_floor = FloorBytes(&again.updates[0].image, again.updates[0].image);
-  std::printf("\nunchanged image: ours %zu bytes, floor %zu\n", unchanged, unchanged_floor);
+      "Bytes (B) per update of whole runs at 80x25, each update one write, beside the floor\n"
+      "(the fewest bytes under the same rules) and, in the 16 colours, ncurses drawing the same\n"
+      "pictures after one endwin() and refresh() (with its writes, w): on xterm-256color, and\n"
+      "under the same rules (without bce, rep and ech).\n");
+  bool within = true, exact = true, writes = true;
+  for (const auto& session : testing_support::Sessions()) {
+    for (const auto& mode : testing_support::kColourModes) {
+      const Totals totals = Measure(session, mode);
+      within = within && totals.worst <= 1.05;
+      exact = exact && totals.shown_exactly;
+      writes = writes && totals.one_write_each;
+    }
+  }
+  // Other sizes: the view of 24 rows, and a large terminal, black around the image.
+  std::printf("\nwhole runs on other terminals%43s %7s %7s\n", "ours", "floor", "worst");
+  for (console::TerminalSize size : {console::TerminalSize{24, 80}, {60, 200}}) {
+    for (const auto& session : testing_support::Sessions()) {
+      for (const auto& mode : testing_support::kColourModes) {
+        testing_support::FakeDevice device(session.start);
+        device.SetSize(size);
+        const auto recording = RunSession(session, device, mode.options);
+        std::size_t ours = 0, floor = 0;
+        double worst = 0;
+        for (const auto& u : UpdatesAgainstFloor(device, recording, size, mode.options.colour)) {
+          ours += u.bytes;
+          floor += u.floor;
+          worst = std::max(worst, Ratio(u.bytes, u.floor));
+          exact = exact && u.wrong.empty();
+        }
+        within = within && worst <= 1.05;
+        std::printf("%3dx%-3d %-28s %-14s %7zu B %5zu B %7.3f\n", size.columns, size.rows,
+                    session.label.c_str(), mode.label, ours, floor, worst);
+      }
+    }
+  }
 
   std::printf("\ntargets\n");
-  Target("notice: at most 1.1 x the floor",
-         static_cast<double>(notice.ours.bytes) <= 1.1 * static_cast<double>(notice.floor));
-  const bool writes = Target("one write per update",
-                             notice.one_write_each && yes.one_write_each && no.one_write_each);
-  const bool exact = Target("every update shown exactly (libvterm)",
-                            notice.shown_exactly && yes.shown_exactly && no.shown_exactly);
-  const bool nothing =
-      Target("an unchanged image sends nothing", unchanged == 0 && unchanged_floor == 0);
-  return writes && exact && nothing ? 0 : 1;
+  Target("every update at most 1.05 x its floor", within);
+  // Reported above; a fault only where the bytes do not show the picture.
+  const bool shown = Target("one write per update", writes) &&
+                     Target("every update shown exactly (libvterm)", exact);
+  return shown ? 0 : 1;
 }

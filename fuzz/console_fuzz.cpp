@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   device.SetSize(size_of_terminal);
   testing_support::VtermScreen term(size_of_terminal.rows, size_of_terminal.columns);
   std::size_t checked = 0;
-  auto check = [&](const console::TextConsole& c) {
+  auto check = [&](const console::TextConsole& c, bool ended) {
     const std::string_view sent = std::string_view(device.output).substr(checked);
     checked = device.output.size();
     if (!testing_support::ForeignOutput(sent).empty()) __builtin_trap();
     term.Feed(sent);
-    if (!testing_support::Differences(term, c.Image(), size_of_terminal, 1).empty()) {
+    if (!testing_support::ShownDifferences(term, c.Image(), size_of_terminal, ended).empty()) {
       __builtin_trap();
     }
   };
@@ -78,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             default:
               c.Sleep(1);  // an update reaches the terminal
-              check(c);
+              check(c, false);
               break;
           }
         }
       },
-      [&](const console::TextConsole& c) { check(c); });
+      [&](const console::TextConsole& c) { check(c, true); });
   return 0;
 }

@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     bool bell = false;
-    const auto outcome = editor.Handle(key, bell);
+    const auto progress = editor.Handle(key, bell);
     if (editor.line().size() > console::LineEditor::kMaxLength) __builtin_trap();
     if (image.row() < 1 || image.row() > console::kRows) __builtin_trap();
     if (image.column() < 1 || image.column() > console::kColumns + 1) __builtin_trap();
-    if (outcome != console::LineEditor::Outcome::kEditing) break;
+    if (progress != console::LineEditor::Progress::kEditing) break;
   }
   auto item = console::ReadItem(editor.line());
   if (item && item->size() > editor.line().size()) __builtin_trap();

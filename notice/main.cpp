@@ -1,3 +1,4 @@
+#include "console/posix_terminal.h"
 #include "notice.h"
 
 int main() {

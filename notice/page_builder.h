@@ -9,24 +9,9 @@
 
 namespace notice {
 
-// Colours on black; the high bit blinks.
-enum Colour : std::uint8_t {
-  kRed = 4,
-  kLightBlue = 9,
-  kLightGreen = 10,
-  kLightCyan = 11,
-  kLightRed = 12,
-  kLightMagenta = 13,
-  kYellow = 14,
-  kWhite = 15,
-  kBlink = 0x80,
-};
-
-struct BoxGlyphs {
-  std::uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
-};
-inline constexpr BoxGlyphs kSingleLine{218, 191, 192, 217, 196, 179};
-inline constexpr BoxGlyphs kDoubleLine{201, 187, 200, 188, 205, 186};
+// The pages' colours are the palette's, on black; this bit makes a cell blink.
+using enum console::Colour;
+inline constexpr std::uint8_t kBlink = 0x80;
 
 // The code page 437 code of one character of the block and shade glyphs the
 // pages are drawn with, as written in UTF-8 in the source.
@@ -56,17 +41,17 @@ constexpr std::uint8_t BlockGlyph(char32_t c) {
 class PageBuilder {
  public:
   constexpr PageBuilder() {
-    for (std::size_t k = 0; k < 2000; ++k) {
-      cells_[2 * k] = 32;  // blank cells hold the space glyph, light grey on black
-      cells_[2 * k + 1] = 0x07;
+    for (int row = 1; row <= 25; ++row) {
+      // blank cells hold the space glyph, light grey on black
+      for (int column = 1; column <= 80; ++column) Put(row, column, 32, console::kLightGrey);
     }
   }
 
   constexpr void Put(int row, int column, std::uint8_t glyph, std::uint8_t attr) {
     if (row < 1 || row > 25 || column < 1 || column > 80) throw "cell off the page";
-    const auto k = static_cast<std::size_t>((row - 1) * 80 + (column - 1));
-    cells_[2 * k] = glyph;
-    cells_[2 * k + 1] = attr;
+    const std::size_t at = console::PageOffset(row, column);
+    cells_[at] = glyph;
+    cells_[at + 1] = attr;
   }
 
   constexpr void Text(int row, int column, std::string_view text, std::uint8_t attr) {
@@ -90,7 +75,7 @@ class PageBuilder {
     }
   }
 
-  constexpr void Frame(int left, int right, int top, int bottom, const BoxGlyphs& g,
+  constexpr void Frame(int left, int right, int top, int bottom, const console::BoxGlyphs& g,
                        std::uint8_t attr) {
     for (int column = left + 1; column < right; ++column) {
       Put(top, column, g.horizontal, attr);

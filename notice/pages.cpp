@@ -129,10 +129,10 @@ constexpr console::ScreenPage BuildBannerPage() {
 
 constexpr console::ScreenPage BuildMakerPage() {
   PageBuilder page;
-  page.Frame(20, 59, 1, 6, kDoubleLine, kLightGreen);
+  page.Frame(20, 59, 1, 6, console::kDoubleLineBox, kLightGreen);
   page.Put(6, 40, 209, kYellow);  // ╤ where the connector leaves the upper frame
   page.Put(7, 40, 179, kYellow);
-  page.Frame(8, 71, 8, 20, kSingleLine, kYellow);
+  page.Frame(8, 71, 8, 20, console::kSingleLineBox, kYellow);
   page.Put(8, 40, 193, kYellow);  // ┴ where the connector meets the lower frame
   page.Text(2, 27, "FOR ACRONYMONIC PURPOSES WE", kLightMagenta);
   page.Text(3, 30, "REFER TO OURSELVES AS", kLightMagenta);
@@ -158,7 +158,7 @@ constexpr console::ScreenPage BuildMakerPage() {
 
 constexpr console::ScreenPage BuildOrderPage() {
   PageBuilder page;
-  page.Frame(13, 65, 2, 17, kDoubleLine, kLightRed);
+  page.Frame(13, 65, 2, 17, console::kDoubleLineBox, kLightRed);
   struct Line {
     int row, column;
     std::string_view text;

@@ -2,8 +2,10 @@
 
 namespace notice {
 
+using enum console::Colour;
+
 void ShowPages(console::TextConsole& console) {
-  console.SetColour(15, 0);
+  console.SetColour(kWhite, kBlack);
   console.ClearScreen();
   console.WritePage(BannerPage);
   console.MoveCursor(25, 30);

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 source scripts/need.sh
 need cmake g++ pkg-config python3 libncurses-dev ncurses-bin libvterm-dev || exit 1
 
-cmake -S . -B build-bench -DQUILLON_BENCH=ON -DQUILLON_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-bench -DQUILLON_BENCH=ON -DQUILLON_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$(nproc)"
 echo "== $(date -u +%F) on $(nproc) cores: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
 build-bench/bench/screen_bench

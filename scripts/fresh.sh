@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # The README's commands on a fresh Debian 12: makes a minimal root
 # (mmdebstrap, minbase, from this machine's Debian mirror), clones the
-# committed project into it and, there as root:
-#   - runs scripts/play.sh on a pseudo-terminal until velmor's title screen
-#     shows, leaves velmor with Ctrl+\ and a key, and installs with
-#     `cmake --install build`;
-#   - runs scripts/test.sh, which must pass with every test run, none skipped;
-#   - builds the Debian package with scripts/package.sh.
+# committed project into it and, there:
+#   - as root, runs scripts/play.sh on a pseudo-terminal until velmor's title
+#     screen shows (each line it prints before must start at column 1),
+#     leaves velmor with Ctrl+\ and a key, and installs with
+#     `cmake --install build`; an ordinary user then starts velmor by name;
+#   - as that user, runs scripts/package.sh --lint, which must print the one
+#     line that installs what it lacks, and runs that line, as printed, as root;
+#   - as root, runs scripts/test.sh, which must pass with every test run, none
+#     skipped;
+#   - as root, builds and checks the Debian package with scripts/package.sh
+#     --lint (lintian must not warn of root's privileges), installs it with
+#     apt-get, and the ordinary user starts velmor by name again.
 # Needs root. The pristine root and apt's downloaded packages are cached
 # between runs, so that each run starts from a new copy of the root but
 # downloads little. Each copy lives in memory (a tmpfs, about 3 GB), and it
@@ -54,6 +60,12 @@ inside() {
   mount --bind "$cache/npm" "$root/root/.npm"
   local as_root=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=xterm-256color
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c)
+  # An ordinary user, with a login shell's PATH, and a clone of their own.
+  chroot "$root" useradd --create-home --shell /bin/bash player
+  git clone -q "$PWD" "$root/home/player/quillon"
+  chroot "$root" chown -R player:player /home/player/quillon
+  local as_player=(chroot "$root" setpriv --reuid=player --regid=player --init-groups
+    /usr/bin/env -i HOME=/home/player LANG=C.UTF-8 TERM=xterm-256color /bin/bash -lc)
 
   say "the run command, scripts/play.sh, on a pseudo-terminal"
   python3 tests/fresh/title_on_pty.py "${as_root[@]}" "cd /root/quillon && scripts/play.sh"
@@ -63,14 +75,42 @@ inside() {
     say "after $1, cmake --install build installs both programs"
   }
   installs scripts/play.sh
+  starts_by_name /usr/local/games
+
+  say "as an ordinary user, scripts/package.sh --lint names what to install as root"
+  local output line
+  output=$("${as_player[@]}" "cd ~/quillon && scripts/package.sh --lint" 2>&1) &&
+    { say "FAILED: it went on without lintian: $output"; return 1; }
+  echo "$output"
+  line=$(sed -n 's/^  \(apt-get update && apt-get install -y .*lintian\)$/\1/p' <<<"$output")
+  [[ -n $line && $output == *"as root"* && $output != *sudo* ]] ||
+    { say "FAILED: no line to run as root, or sudo named where there is none"; return 1; }
+  "${as_root[@]}" "$line" </dev/null >/dev/null
+  "${as_root[@]}" "dpkg-query -W lintian" >/dev/null
+  say "that line, run as printed by root, installs them"
 
   say "the test command, scripts/test.sh"
   "${as_root[@]}" "cd /root/quillon && scripts/test.sh" </dev/null 2>&1 | tee "$log"
   installs scripts/test.sh
 
-  # lintian's own check of the package is left to CI on the machine itself.
-  say "the Debian package, scripts/package.sh"
-  "${as_root[@]}" "cd /root/quillon && scripts/package.sh" </dev/null
+  say "the Debian package, scripts/package.sh --lint, installed with apt-get"
+  output=$("${as_root[@]}" "cd /root/quillon && scripts/package.sh --lint" </dev/null 2>&1) ||
+    { echo "$output"; say "FAILED: the package or its check"; return 1; }
+  grep '^package.sh:' <<<"$output"
+  [[ $output != *"root privileges"* ]] || { say "FAILED: lintian ran with root's privileges"; return 1; }
+  "${as_root[@]}" "rm -rf /usr/local/games && cd /root/quillon &&
+    apt-get install -y -q ./build/quillon-games_1.0.0_amd64.deb" </dev/null | grep -i -E '^(setting up|[ewn]:)'
+  starts_by_name /usr/games
+}
+
+# The ordinary user starts velmor by its name, from the folder given, on a
+# pseudo-terminal, and leaves it.
+starts_by_name() {
+  local where
+  where=$("${as_player[@]}" "command -v velmor notice" | xargs)
+  [[ $where == "$1/velmor $1/notice" ]] || { say "FAILED: the user finds $where, not $1's"; return 1; }
+  python3 tests/fresh/title_on_pty.py "${as_player[@]}" velmor
+  say "an ordinary user starts $1/velmor by its name"
 }
 
 main() {
@@ -98,10 +138,11 @@ main() {
   mkdir "$work/root"
   touch "$work/test.log"
 
-  # A new process namespace too: whatever the tests leave running ends with it.
+  # A new process namespace too, with its own /proc: whatever the tests leave
+  # running ends with it, and what they read of their processes is theirs.
   status=0
   timeout --kill-after=10 "${FRESH_TIMEOUT:-1500}" \
-    unshare --mount --pid --fork --kill-child "$PWD/scripts/fresh.sh" --inside \
+    unshare --mount --pid --fork --mount-proc --kill-child "$PWD/scripts/fresh.sh" --inside \
     "$work/root" "$pristine" "$cache" "$work/test.log" || status=$?
 
   # The test command must have run every test.
@@ -120,7 +161,7 @@ main() {
   if ((status)); then
     say "FAILED"
   else
-    say "both README commands work on a fresh Debian 12"
+    say "the README's commands work on a fresh Debian 12"
   fi
   return "$status"
 }

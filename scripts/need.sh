@@ -1,8 +1,9 @@
 # shellcheck shell=bash
 # Sourced by the scripts: `need PACKAGE...` installs the Debian packages that
 # are missing, with apt-get when run as root, saying what it installs and how
-# far it has got; otherwise it prints the command that installs them and
-# returns 1. `have PACKAGE...` only tells whether all are installed.
+# far it has got; otherwise it prints the command that installs them, to be
+# run as root, and returns 1. `have PACKAGE...` only tells whether all are
+# installed.
 # A package counts as installed when it is, or when an installed package
 # provides it (as a Node.js package that brings its own npm does).
 installed() {
@@ -26,9 +27,12 @@ need() {
   ((${#missing[@]})) || return 0
   if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
     echo "need: installing ${missing[*]} with apt-get (a few minutes on a new machine)"
-    apt-get update -qq
+    # apt's input from /dev/null: given a terminal there, apt makes it raw
+    # while dpkg runs, and the lines printed meanwhile would not start at
+    # column 1.
+    apt-get update -qq </dev/null
     # apt's own totals, then a line for every 50 packages fetched, unpacked and set up.
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" | awk '
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" </dev/null | awk '
       /newly installed/ { total = $3; print "need:   " $0; fflush() }
       /^Need to get/ { print "need:   " $0; fflush() }
       /^Get:/ && ++fetched % 50 == 0 { print "need:   fetched " fetched " packages"; fflush() }
@@ -38,7 +42,13 @@ need() {
       }'
     return "${PIPESTATUS[0]}"
   fi
-  echo "Missing: ${missing[*]}. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  # A line that works as printed on a new Debian 12, where a user may have no
+  # sudo and apt has no package lists yet.
+  echo "Missing: ${missing[*]}. Install them as root with:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  if command -v sudo >/dev/null; then
+    echo "or, where sudo lets you:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  fi
   return 1
 }

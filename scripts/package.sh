@@ -2,7 +2,7 @@
 # Builds the Debian package of both programs with their manual pages into
 # build/, installing what packaging needs (file, dpkg-dev) with apt-get when
 # run as root. --lint also checks the package with lintian, which must find
-# no error.
+# no error; run by root, lintian runs as the user nobody.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +21,17 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "package.sh: $deb, Depends: $depends"
 dpkg-deb -c "$deb"
 if [[ ${1:-} == --lint ]]; then
-  lintian --fail-on error --info "$deb"
+  lint=(lintian --fail-on error --info)
+  if [[ $(id -u) == 0 ]]; then
+    # lintian takes the package apart and reads all it holds: that needs no
+    # privileges, so root lets nobody do it, on a copy nobody may read.
+    copy=$(mktemp -d)
+    trap 'rm -rf "$copy"' EXIT
+    cp "$deb" "$copy"/
+    chmod -R a+rX "$copy"
+    (cd "$copy" && HOME=$copy setpriv --reuid=nobody --regid=nogroup --clear-groups "${lint[@]}" "${deb##*/}")
+  else
+    "${lint[@]}" "$deb"
+  fi
   echo "package.sh: lintian finds no error in $deb"
 fi

@@ -31,6 +31,7 @@ void FakeDevice::Write(std::string_view bytes) {
 
 console::DeviceEvent FakeDevice::Wait(std::int64_t timeout_ms) {
   ++waits;
+  timeouts.push_back(timeout_ms);
   // With nothing more scripted, a wait for ever finds the terminal gone.
   if (script_.empty() || (timeout_ms >= 0 && script_.front().at_ms > now_ms_ + timeout_ms)) {
     if (timeout_ms < 0) return {console::DeviceEvent::Kind::kClosed, {}, 0};

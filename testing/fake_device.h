@@ -31,14 +31,20 @@ class FakeDevice final : public console::Device {
   std::int64_t NowMs() override { return now_ms_; }
   console::TimeOfDay LocalTime() override;
   console::TerminalSize Size() override { return size_; }
+  void SetLeaveBytes(std::string_view bytes) override { leave_bytes = bytes; }
 
   // The clock moves in steps of this many hundredths (1: a fine clock).
   void SetClockStep(int hundredths) { clock_step_ = hundredths; }
   // Called after each write, to look at the screen as it was sent.
   std::function<void()> on_write;
 
-  // How many times the program waited on the device.
+  // How many times the program waited on the device, and the timeout of
+  // each wait (negative: for ever).
   int waits = 0;
+  std::vector<std::int64_t> timeouts;
+
+  // The last bytes kept ready for an end without warning.
+  std::string leave_bytes;
 
   // Everything written, and each write on its own.
   std::string output;

@@ -42,6 +42,20 @@ inline void ExpectFixtureFiles(const std::string& text, const std::string& layer
   EXPECT_EQ(layers, Fixture(name + ".colours"));
 }
 
+// While the program waits, a terminal shows the screen `name` with its
+// blinking cells in one phase or the other (WhileWaiting).
+inline void ExpectFixtureWhileWaiting(const FixtureScreen& shown, const std::string& name) {
+  const FixtureScreen fixture{Fixture(name + ".txt"), Fixture(name + ".colours")};
+  const FixtureScreen steady = WhileWaiting(fixture, false), hidden = WhileWaiting(fixture, true);
+  if (shown == steady || shown == hidden) return;
+  // Compared with the phase its text is in, or else the glyphs' phase.
+  const FixtureScreen& phase = shown.text == hidden.text ? hidden : steady;
+  SCOPED_TRACE(std::string("fixture ") + name + " while waiting, blinking cells " +
+               (&phase == &hidden ? "hidden" : "shown"));
+  EXPECT_EQ(shown.text, phase.text);
+  EXPECT_EQ(shown.layers, phase.layers);
+}
+
 // The image shows the screen `name`: its text, colours and blink. With
 // QUILLON_WRITE_FIXTURES set, the files are written from the image instead.
 inline void ExpectFixture(const console::ScreenImage& image, const std::string& name) {

@@ -1,5 +1,8 @@
 #include "screen_text.h"
 
+#include <sstream>
+#include <vector>
+
 #include "glyphs.h"
 
 namespace testing_support {
@@ -37,7 +40,67 @@ char BackgroundMark(const ShownCell& cell) {
 }
 char BlinkMark(const ShownCell& cell) { return cell.blink ? '*' : '.'; }
 
+// One row of text as its cells, each one glyph's UTF-8 bytes, blanks to 80.
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  for (std::size_t i = 0; i < row.size();) {
+    std::size_t length = 1;
+    while (i + length < row.size() &&
+           (static_cast<unsigned char>(row[i + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    cells.push_back(row.substr(i, length));
+    i += length;
+  }
+  cells.resize(console::kColumns, " ");
+  return cells;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Trimmed(std::string line, char blank) {
+  while (!line.empty() && line.back() == blank) line.pop_back();
+  return line;
+}
+
 }  // namespace
+
+FixtureScreen WhileWaiting(const FixtureScreen& screen, bool hidden) {
+  std::vector<std::string> text = Lines(screen.text), layers = Lines(screen.layers);
+  constexpr std::size_t kSection = console::kRows + 1;  // a header and 25 rows
+  text.resize(console::kRows);
+  layers.resize(3 * kSection);
+  FixtureScreen out;
+  for (std::size_t row = 0; row < console::kRows; ++row) {
+    std::vector<std::string> glyphs = Cells(text[row]);
+    std::string& foreground = layers[1 + row];
+    std::string& blink = layers[2 * kSection + 1 + row];
+    foreground.resize(console::kColumns, '.');
+    blink.resize(console::kColumns, '.');
+    for (std::size_t column = 0; column < console::kColumns; ++column) {
+      if (blink[column] != '*') continue;
+      blink[column] = '.';
+      if (hidden) {
+        glyphs[column].assign(1, ' ');
+        foreground[column] = '.';
+      }
+    }
+    std::string line;
+    for (const std::string& glyph : glyphs) line += glyph;
+    out.text += Trimmed(line, ' ');
+    out.text += '\n';
+  }
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    out.layers += i % kSection == 0 ? layers[i] : Trimmed(layers[i], '.');
+    out.layers += '\n';
+  }
+  return out;
+}
 
 std::string RowText(const console::ScreenImage& image, int row) { return Text(image, row, false); }
 

@@ -25,6 +25,18 @@ std::string ScreenText(const console::ScreenImage& image);
 // The image's blanks are sent steady, so an image's blank is '.' in "blink".
 std::string AttributeLayers(const console::ScreenImage& image);
 
+// A screen in the form of the fixtures (ScreenText, AttributeLayers).
+struct FixtureScreen {
+  std::string text;
+  std::string layers;
+  bool operator==(const FixtureScreen&) const = default;
+};
+
+// How a screen shows while the program waits: the console blinks cells
+// itself, so each cell marked blinking shows steady, its glyph (`hidden`
+// false) or a blank in its background (`hidden` true), all in one phase.
+FixtureScreen WhileWaiting(const FixtureScreen& screen, bool hidden);
+
 // What one cell of a screen shows. A colour is 0-15, or -1 where it is none
 // of the text-mode palette (a terminal's default colours); those show as '?'.
 struct ShownCell {

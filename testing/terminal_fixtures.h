@@ -5,29 +5,27 @@
 #include <cstddef>
 #include <string>
 
+#include "colour_modes.h"
 #include "fake_device.h"
 #include "fixtures.h"
 #include "vterm_screen.h"
 
 namespace testing_support {
 
-// The two colour modes the renderer draws in, each with a label for a trace.
-struct ColourModeCase {
-  const char* label;
-  console::RenderOptions options;
-};
-inline constexpr ColourModeCase kColourModes[] = {
-    {"16 colours", {console::ColourMode::kAnsi16, false}},
-    {"24-bit colour", {console::ColourMode::kTrueColour, false}}};
-
-// After the first `writes` writes of the run, an 80x25 terminal shows the
-// screen `name`: every cell's glyph, colours and blink, blanks included.
+// After the first `writes` writes of an ended run, an 80x25 terminal shows
+// the screen `name`: every cell's glyph, colours and blink, blanks included.
+// After all of them the run has ended and blinking cells blink; before, the
+// program waited, and they show in one phase of the console's own blink.
 inline void ExpectTerminalShows(const FakeDevice& device, std::size_t writes,
                                 const std::string& name) {
   ASSERT_LE(writes, device.writes.size()) << name;
   VtermScreen term(25, 80);
   for (std::size_t i = 0; i < writes; ++i) term.Feed(device.writes[i]);
-  ExpectFixtureFiles(ShownText(term), ShownLayers(term), name);
+  if (writes == device.writes.size()) {
+    ExpectFixtureFiles(ShownText(term), ShownLayers(term), name);
+  } else {
+    ExpectFixtureWhileWaiting({ShownText(term), ShownLayers(term)}, name);
+  }
 }
 
 }  // namespace testing_support

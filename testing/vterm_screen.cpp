@@ -6,6 +6,7 @@
 
 #include "glyphs.h"
 #include "screen_text.h"
+#include "terminal_output.h"
 
 extern "C" {
 #include <vterm.h>
@@ -37,7 +38,41 @@ int PaletteIndex(std::uint32_t rgb) {
 
 bool IsBlankCharacter(char32_t c) { return c == 0 || c == U' ' || c == 0xA0; }
 
+// The image as a terminal shows it from image row `top` on, its blinking
+// cells steady with their glyph, as blanks, or (`ended`) blinking.
+console::ScreenImage AsShown(const console::ScreenImage& image, int top, bool ended, bool hidden) {
+  console::ScreenImage shown;
+  for (int row = top; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      console::Cell cell = image.At(row, column);
+      if (!ended && console::BlinkingCell(cell)) {
+        cell = hidden ? console::Cell{32, static_cast<std::uint8_t>(cell.attr & 0x70)}
+                      : console::Cell{cell.glyph, static_cast<std::uint8_t>(cell.attr & 0x7F)};
+      }
+      shown.At(row - top + 1, column) = cell;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
+
+std::string ShownDifferences(const VtermScreen& term, const console::ScreenImage& image,
+                             console::TerminalSize size, bool ended, console::ScreenImage* shown,
+                             int limit) {
+  std::string first;
+  for (int top : {1, 2}) {
+    if (top == 2 && size.rows >= console::kRows) break;
+    for (bool hidden : {false, true}) {
+      const console::ScreenImage as_shown = AsShown(image, top, ended, hidden);
+      const std::string wrong = Differences(term, as_shown, size, limit);
+      if (shown && (wrong.empty() || first.empty())) *shown = as_shown;
+      if (wrong.empty()) return "";
+      if (first.empty()) first = wrong;
+    }
+  }
+  return first;
+}
 
 std::string ShownText(const VtermScreen& term) {
   std::string out;
@@ -97,7 +132,7 @@ std::string Differences(const VtermScreen& term, const console::ScreenImage& ima
   return out.str();
 }
 
-VtermScreen::VtermScreen(int rows, int columns) : vt_(vterm_new(rows, columns)) {
+VtermScreen::VtermScreen(int rows, int columns) : vt_(vterm_new(rows, columns)), columns_(columns) {
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   static VTermScreenCallbacks callbacks{};
@@ -127,7 +162,58 @@ VtermScreen::VtermScreen(int rows, int columns) : vt_(vterm_new(rows, columns)) 
 VtermScreen::~VtermScreen() { vterm_free(vt_); }
 
 void VtermScreen::Feed(std::string_view bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  // A piece at a time, to see whether a glyph left the cursor waiting to wrap.
+  for (std::string_view piece : OutputPieces(bytes)) {
+    const int column = cursor_column();
+    vterm_input_write(vt_, piece.data(), piece.size());
+    const auto first = static_cast<unsigned char>(piece[0]);
+    if (first >= 0x20 && first != 0x7F) {
+      cursor_pending_ = column == columns_ && cursor_column() == columns_;
+    } else if (first != 0x1b || (piece.back() != 'm' && piece.substr(0, 3) != "\x1b[?")) {
+      cursor_pending_ = false;  // a move, or a control that may move
+    }
+  }
+}
+
+TerminalScreen VtermScreen::Shown() const {
+  int rows = 0, columns = 0;
+  vterm_get_size(vt_, &rows, &columns);
+  TerminalScreen shown;
+  shown.rows = rows;
+  shown.columns = columns;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+      const VTermScreenCellAttrs& a = cell.attrs;
+      shown.cells.push_back(Look{
+          cell.chars[0], PaletteIndex(Rgb(screen_, cell.fg)), PaletteIndex(Rgb(screen_, cell.bg)),
+          a.blink != 0, !(a.bold || a.underline || a.italic || a.reverse || a.strike || a.font)});
+    }
+  }
+  shown.cursor_row = cursor_row();
+  shown.cursor_column = cursor_column();
+  shown.cursor_pending = cursor_pending_;
+  shown.cursor_visible = cursor_visible_;
+  VTermState* state = vterm_obtain_state(vt_);
+  VTermValue value{};
+  auto flag = [&](VTermAttr attr) {
+    vterm_state_get_penattr(state, attr, &value);
+    return value.boolean != 0;
+  };
+  auto colour = [&](VTermAttr attr) {
+    vterm_state_get_penattr(state, attr, &value);
+    return PaletteIndex(Rgb(screen_, value.color));
+  };
+  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+  const bool underline = value.number != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_FONT, &value);
+  const bool font = value.number != 0;
+  shown.pen =
+      Look{0, colour(VTERM_ATTR_FOREGROUND), colour(VTERM_ATTR_BACKGROUND), flag(VTERM_ATTR_BLINK),
+           !(flag(VTERM_ATTR_BOLD) || flag(VTERM_ATTR_ITALIC) || flag(VTERM_ATTR_REVERSE) ||
+             flag(VTERM_ATTR_STRIKE) || underline || font)};
+  return shown;
 }
 
 EmulatedCell VtermScreen::At(int row, int column) const {

@@ -6,8 +6,8 @@
 namespace velmor {
 namespace {
 
-constexpr int kShown = 11;  // light cyan
-constexpr int kErased = 0;  // black on black
+constexpr int kShown = kLightCyan;
+constexpr int kErased = kBlack;  // on black: the box no longer shows
 
 // The planchette box: the finger box's size and single-line style.
 struct Box {
@@ -15,10 +15,10 @@ struct Box {
 };
 
 void DrawBox(console::TextConsole& console, Box box, int colour) {
-  console.SetColour(colour, 0);
+  console.SetColour(colour, kBlack);
   frames::DrawFrame(console, static_cast<std::int16_t>(box.left),
                     static_cast<std::int16_t>(box.left + 14), static_cast<std::int16_t>(box.top),
-                    static_cast<std::int16_t>(box.top + 4), 1);
+                    static_cast<std::int16_t>(box.top + 4), frames::kSingleLine);
 }
 
 // Takes the finger box and its two texts off the question screen.

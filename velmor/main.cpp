@@ -1,3 +1,4 @@
+#include "console/posix_terminal.h"
 #include "velmor.h"
 
 int main() {

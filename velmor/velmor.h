@@ -8,6 +8,9 @@
 
 namespace velmor {
 
+// The colours the screens are drawn in, by their names in the palette.
+using enum console::Colour;
+
 // The main routine: seeds the random source, shows the title once, then
 // runs turns until the reply is not "Y" or "y", and says farewell.
 void VelmorMain(console::TextConsole& console);

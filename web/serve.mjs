@@ -1,19 +1,44 @@
 // Serves a folder on localhost: `node serve.mjs FOLDER [PORT]`, port 8000
-// unless given, 0 for any free one. Prints the address once it listens.
+// unless given, 0 for any free one. Prints the address once it listens, or
+// one line saying why it cannot, and then ends with status 1.
+//
+// Text and WebAssembly go gzip-compressed to a browser that accepts it. Every
+// file carries an ETag and its Last-Modified time, and `no-cache`: a browser
+// keeps what it got but asks again each time, and what has not changed costs
+// a 304 Not Modified and no body.
 import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve, sep } from 'node:path';
+import { promisify } from 'node:util';
+import { gzip } from 'node:zlib';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
-  '.txt': 'text/plain; charset=utf-8', '.ico': 'image/x-icon',
+  '.txt': 'text/plain; charset=utf-8', '.ico': 'image/x-icon', '.svg': 'image/svg+xml',
 };
+// What gzip makes smaller; pictures such as PNG are compressed already.
+const COMPRESSIBLE = /^(text\/|application\/wasm|image\/(x-icon|svg\+xml))/;
 
 export function serve(folder, port = 8000) {
   const root = resolve(folder);
+  // The compressed copy of each file, made once for each version of it.
+  const compressed = new Map();
+  const compress = async (file, version) => {
+    let entry = compressed.get(file);
+    if (entry?.version !== version) {
+      const body = await promisify(gzip)(await readFile(file), { level: 9 });
+      entry = { version, body };
+      compressed.set(file, entry);
+    }
+    return entry.body;
+  };
+
   const server = createServer(async (request, response) => {
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      return reply(response, 405, { Allow: 'GET, HEAD' });
+    }
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -22,18 +47,42 @@ export function serve(folder, port = 8000) {
     }
     let file = normalize(join(root, path));
     if (file !== root && !file.startsWith(root + sep)) return reply(response, 403);
+    let info;
     try {
       if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      const info = await stat(file);
-      response.writeHead(200, {
-        'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
-        'Content-Length': info.size, 'Cache-Control': 'no-cache',
-      });
-      if (request.method === 'HEAD') return response.end();
-      createReadStream(file).on('error', () => response.destroy()).pipe(response);
+      info = await stat(file);
+      if (!info.isFile()) throw new Error('not a file');
     } catch {
-      reply(response, 404);
+      return reply(response, 404);
     }
+    const type = TYPES[extname(file)] ?? 'application/octet-stream';
+    const version = `${info.size.toString(36)}-${Math.floor(info.mtimeMs).toString(36)}`;
+    let body = null;
+    if (COMPRESSIBLE.test(type) && acceptsGzip(request.headers['accept-encoding'])) {
+      try {
+        body = await compress(file, version);
+      } catch {
+        return reply(response, 404);  // gone since it was looked at
+      }
+      if (body.length >= info.size) body = null;  // gzip would only make it larger
+    }
+    const headers = {
+      'Cache-Control': 'no-cache',
+      ETag: body ? `"${version}-gzip"` : `"${version}"`,
+      'Last-Modified': info.mtime.toUTCString(),
+    };
+    if (COMPRESSIBLE.test(type)) headers.Vary = 'Accept-Encoding';
+    if (unchanged(request.headers, headers.ETag, info.mtimeMs)) {
+      response.writeHead(304, headers);
+      return response.end();
+    }
+    headers['Content-Type'] = type;
+    headers['Content-Length'] = body ? body.length : info.size;
+    if (body) headers['Content-Encoding'] = 'gzip';
+    response.writeHead(200, headers);
+    if (request.method === 'HEAD') return response.end();
+    if (body) return response.end(body);
+    createReadStream(file).on('error', () => response.destroy()).pipe(response);
   });
   return new Promise((done, fail) => {
     server.once('error', fail);
@@ -41,15 +90,63 @@ export function serve(folder, port = 8000) {
   });
 }
 
-const REASONS = { 400: 'bad request', 403: 'forbidden', 404: 'not found' };
+// Whether an Accept-Encoding header takes gzip: named with a weight above 0,
+// or not named and `*` takes any.
+function acceptsGzip(header = '') {
+  const weights = new Map(header.split(',').map((item) => {
+    const [name, ...parameters] = item.trim().toLowerCase().split(';');
+    const q = parameters.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    return [name.trim(), q ? Number(q.slice(2)) : 1];
+  }));
+  const weight = weights.get('gzip') ?? weights.get('x-gzip') ?? weights.get('*') ?? 0;
+  return weight > 0;
+}
 
-function reply(response, code) {
-  response.writeHead(code, { 'Content-Type': 'text/plain' });
+// Whether the browser's copy is the one it would get: If-None-Match, when
+// sent, decides (weakly compared, `*` for any); otherwise If-Modified-Since,
+// to the second.
+function unchanged(headers, etag, mtimeMs) {
+  const tags = headers['if-none-match'];
+  if (tags !== undefined) {
+    return tags.split(',').some((tag) => {
+      tag = tag.trim();
+      return tag === '*' || tag.replace(/^W\//, '') === etag;
+    });
+  }
+  const since = Date.parse(headers['if-modified-since'] ?? '');
+  return !Number.isNaN(since) && Math.floor(mtimeMs / 1000) * 1000 <= since;
+}
+
+const REASONS = { 400: 'bad request', 403: 'forbidden', 404: 'not found', 405: 'not allowed' };
+
+function reply(response, code, headers = {}) {
+  response.writeHead(code, { 'Content-Type': 'text/plain', ...headers });
   response.end(REASONS[code] + '\n');
+}
+
+// Why the server could not start, in one line that says what to do.
+function explain(error, port) {
+  const choose = (which) => `choose ${which} with scripts/web.sh --serve PORT`;
+  switch (error.code) {
+    case 'EADDRINUSE': return `port ${port} is in use by another program; ${choose('another')}`;
+    case 'EACCES': return `port ${port} needs root's privileges; ${choose('one above 1023')}`;
+    case 'ERR_SOCKET_BAD_PORT': return `${port} is not a port; ${choose('one from 1 to 65535')}`;
+    default: return `cannot serve on port ${port}: ${error.message}`;
+  }
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
   const [folder, port = '8000'] = process.argv.slice(2);
-  const server = await serve(folder, Number(port));
-  console.log(`serving ${folder} at http://localhost:${server.address().port}/ (Ctrl+C ends)`);
+  const isFolder = await stat(folder ?? '').then((info) => info.isDirectory(), () => false);
+  if (!isFolder) {
+    console.error(`serve.mjs: no folder to serve at ${folder}; scripts/web.sh builds it`);
+    process.exit(1);
+  }
+  try {
+    const server = await serve(folder, Number(port));
+    console.log(`serving ${folder} at http://localhost:${server.address().port}/ (Ctrl+C ends)`);
+  } catch (error) {
+    console.error(`serve.mjs: ${explain(error, port)}`);
+    process.exit(1);
+  }
 }

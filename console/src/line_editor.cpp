@@ -55,14 +55,14 @@ bool LineEditor::Type(std::uint8_t code) {
   return true;
 }
 
-LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
+LineEditor::Progress LineEditor::Handle(Key key, bool& bell) {
   bell = false;
   switch (key.kind) {
     case Key::Kind::kBreak:
-      return Outcome::kBreak;
+      return Progress::kBreak;
     case Key::Kind::kUnmappable:
       bell = true;
-      return Outcome::kEditing;
+      return Progress::kEditing;
     case Key::Kind::kExtended:
       switch (key.code) {
         case scan::kLeft:
@@ -90,7 +90,7 @@ LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
           break;
       }
       CursorTo(cursor_);
-      return Outcome::kEditing;
+      return Progress::kEditing;
     case Key::Kind::kChar:
       break;
   }
@@ -99,32 +99,32 @@ LineEditor::Outcome LineEditor::Handle(Key key, bool& bell) {
       cursor_ = line_.size();
       CursorTo(cursor_);
       image_.LineEnd();
-      return Outcome::kEntered;
+      return Progress::kEntered;
     case 3:
-      return Outcome::kBreak;  // Ctrl+C breaks an entry
+      return Progress::kBreak;  // Ctrl+C breaks an entry
     case 8:
       if (cursor_ > 0) {
         --cursor_;
         line_.erase(cursor_, 1);
         Redraw(cursor_, 1);
       }
-      return Outcome::kEditing;
+      return Progress::kEditing;
     case 27: {  // Esc erases the entry
       std::size_t stale = line_.size();
       line_.clear();
       cursor_ = 0;
       Redraw(0, stale);
-      return Outcome::kEditing;
+      return Progress::kEditing;
     }
     default:
       break;
   }
   if (key.code < 32 && key.code != 9) {
     bell = true;
-    return Outcome::kEditing;
+    return Progress::kEditing;
   }
   bell = !Type(key.code);
-  return Outcome::kEditing;
+  return Progress::kEditing;
 }
 
 std::optional<std::string> ReadItem(std::string_view line) {

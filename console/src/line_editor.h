@@ -16,12 +16,13 @@ class LineEditor {
  public:
   static constexpr std::size_t kMaxLength = 255;
 
-  enum class Outcome { kEditing, kEntered, kBreak };
+  // What a key did to the entry: it goes on, it was entered, or it was broken off.
+  enum class Progress { kEditing, kEntered, kBreak };
 
   explicit LineEditor(ScreenImage& image);
 
   // Applies one key. `bell` is set when the key is refused.
-  Outcome Handle(Key key, bool& bell);
+  Progress Handle(Key key, bool& bell);
 
   const std::string& line() const { return line_; }
 
@@ -43,7 +44,8 @@ class LineEditor {
 
 // The one text item of an entered line: leading blanks skipped, a quoted
 // text up to its closing quote, or else the text up to a comma with trailing
-// blanks removed. Empty when anything but blanks follows the item.
+// blanks removed. No item at all (nullopt, not an empty item) when anything
+// but blanks follows it: the entry is refused.
 std::optional<std::string> ReadItem(std::string_view line);
 
 }  // namespace console

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "glyphs.h"
 
@@ -13,6 +14,15 @@ constexpr std::string_view kSyncEnd = "\x1b[?2026l";    // DECRST 2026: end sync
 constexpr std::string_view kShowCursor = "\x1b[?25h";   // DECTCEM on
 constexpr std::string_view kHideCursor = "\x1b[?25l";   // DECTCEM off
 constexpr std::string_view kReset = "\x1b[0m";          // SGR 0: attributes reset
+constexpr std::string_view kShortReset = "\x1b[m";      // SGR, its parameter 0 left out
+constexpr std::string_view kWholeScreen = "\x1b[r";     // DECSTBM: no margins; cursor home
+constexpr std::string_view kEraseRowRest = "\x1b[K";    // EL 0: erase to the end of the row
+constexpr std::string_view kEraseBelow = "\x1b[J";      // ED 0: erase to the end of the screen
+
+// No face is this cell: what the terminal shows there is unknown.
+constexpr Cell kUnknownCell{0, 0};
+// Unchanged cells re-sent at most in place of a cursor move.
+constexpr int kRewriteReach = 12;
 
 // The classic text-mode palette for 24-bit colour.
 constexpr std::array<int, 16> kPalette = {
@@ -28,9 +38,55 @@ constexpr int AnsiIndex(int colour) {
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
-// CUP: cursor to (row, column).
+// A CSI sequence with one count, left out where it is 1: CUU (A), CUD (B),
+// CUF (C), CUB (D), CHA (G), VPA (d).
+std::string Counted(int n, char final) {
+  std::string out = "\x1b[";
+  if (n != 1) AppendNumber(out, n);
+  out += final;
+  return out;
+}
+
+// CUP: cursor to (row, column), a count left out where it is 1.
 std::string CursorPosition(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  std::string out = "\x1b[";
+  if (row != 1) AppendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    AppendNumber(out, column);
+  }
+  out += 'H';
+  return out;
+}
+
+// CUP with both counts, for bytes that any terminal state must take.
+std::string FullCursorPosition(int row, int column) {
+  std::string out = "\x1b[";
+  AppendNumber(out, row);
+  out += ';';
+  AppendNumber(out, column);
+  out += 'H';
+  return out;
+}
+
+const std::string& Shortest(const std::string& a, const std::string& b) {
+  return b.size() < a.size() ? b : a;
+}
+
+// What the terminal is to show for a cell: a blank shows only its
+// background, steady; a cell that blinks shows as `blink` says.
+Cell Face(Cell cell, Blink blink) {
+  if (IsBlankGlyph(cell.glyph)) return Cell{32, static_cast<std::uint8_t>(cell.attr & 0x70)};
+  if (!Blinks(cell.attr)) return cell;
+  switch (blink) {
+    case Blink::kGlyph:
+      return Cell{cell.glyph, static_cast<std::uint8_t>(cell.attr & 0x7F)};
+    case Blink::kBlank:
+      return Cell{32, static_cast<std::uint8_t>(cell.attr & 0x70)};
+    case Blink::kAttribute:
+      break;
+  }
+  return cell;
 }
 
 }  // namespace
@@ -55,37 +111,43 @@ void Renderer::AppendColour(std::string& out, int colour, bool background) const
 
 // Sets the terminal's attributes for `cell`. A blank shows only its
 // background, so its foreground is left as it is; it is sent steady, since
-// some terminals show blink as a bright background.
+// some terminals show blink as a bright background. In 24-bit colour the
+// foreground and the background go in SGRs of their own: some terminals
+// (mlterm) drop an SGR that sets both.
 void Renderer::AppendPen(std::string& out, Pen& pen, Cell cell) const {
-  const int fg = Foreground(cell.attr);
   const int bg = Background(cell.attr);
   const bool blank = IsBlankGlyph(cell.glyph);
   const bool blink = Blinks(cell.attr) && !blank;
-  std::string params;
-  auto add = [&params](auto&& append) {
-    if (!params.empty()) params += ';';
-    append();
+  std::string params, background;  // the second: a 24-bit background's own SGR
+  auto add = [](std::string& to, auto&& append) {
+    if (!to.empty()) to += ';';
+    append(to);
   };
   if (!pen.known) {
     params = "0";                    // SGR 0 first: nothing else lingers
     pen = Pen{true, -1, -1, false};  // the terminal's default colours are unknown
   }
   if (blink != pen.blink) {
-    add([&] { params += blink ? "5" : "25"; });  // SGR 5 blink, SGR 25 steady
+    add(params, [&](std::string& to) { to += blink ? "5" : "25"; });  // SGR 5 blink, 25 steady
     pen.blink = blink;
   }
-  if (!blank && fg != pen.foreground) {
-    add([&] { AppendColour(params, fg, false); });
+  const int fg = Foreground(cell.attr);
+  const bool set_foreground = !blank && fg != pen.foreground;
+  if (set_foreground) {
+    add(params, [&](std::string& to) { AppendColour(to, fg, false); });
     pen.foreground = fg;
   }
   if (bg != pen.background) {
-    add([&] { AppendColour(params, bg, true); });
+    const bool apart = set_foreground && options_.colour == ColourMode::kTrueColour;
+    add(apart ? background : params, [&](std::string& to) { AppendColour(to, bg, true); });
     pen.background = bg;
   }
-  if (params.empty()) return;
-  out += "\x1b[";  // SGR
-  out += params;
-  out += 'm';
+  for (const std::string* sgr : {&params, &background}) {
+    if (sgr->empty()) continue;
+    out += "\x1b[";  // SGR
+    out += *sgr;
+    out += 'm';
+  }
 }
 
 void Renderer::AppendCell(std::string& out, Pen& pen, Cell cell) const {
@@ -93,135 +155,276 @@ void Renderer::AppendCell(std::string& out, Pen& pen, Cell cell) const {
   out += GlyphBytes(cell.glyph, options_.ascii);
 }
 
-// Black blanks, for the terminal around the image.
-void Renderer::AppendBlanks(std::string& out, int count) {
-  for (int i = 0; i < count; ++i) AppendCell(out, pen_, Cell{32, 0});
-}
-
-// Black from `from_column` to the end of the cursor's row, the cursor standing there.
-void Renderer::AppendRowRest(std::string& out, int from_column) {
-  if (from_column > size_.columns) return;  // EL at the last column would erase its glyph
-  if (written_surround_) {
-    AppendBlanks(out, size_.columns - from_column + 1);
-    return;
-  }
-  AppendPen(out, pen_, Cell{32, 0});
-  out += "\x1b[K";  // EL 0: erase to the end of the row
-}
-
-// Black on every terminal row from `from_row` down.
-void Renderer::AppendRowsBelow(std::string& out, int from_row) {
-  if (from_row > size_.rows) return;
-  if (written_surround_) {
-    for (int row = from_row; row <= size_.rows; ++row) {
-      out += CursorPosition(row, 1);
-      AppendBlanks(out, size_.columns);
+// The cheapest move that writes nothing: CUP in its short forms, or a
+// column move (CR, BS, CUB, CUF, CHA) and a row move (LF, CUD, CUU, VPA).
+// After a pending wrap only an absolute move fixes the column, so it comes first.
+std::string Renderer::PureMove(Cursor from, int row, int column) const {
+  std::string best = CursorPosition(row, column);
+  if (from.row == 0) return best;
+  std::string horizontal;
+  if (from.pending || column != from.column) {
+    const std::string cha = Counted(column, 'G');
+    if (column == 1) {
+      horizontal.assign(1, '\r');  // CR
+    } else if (from.pending) {
+      horizontal = cha;
+    } else if (column < from.column) {
+      const int left = from.column - column;
+      horizontal = Shortest(Shortest(std::string(static_cast<std::size_t>(left), '\b'),  // BS
+                                     Counted(left, 'D')),
+                            cha);
+    } else {
+      horizontal = Shortest(Counted(column - from.column, 'C'), cha);
     }
-    return;
   }
-  out += CursorPosition(from_row, 1);
-  AppendPen(out, pen_, Cell{32, 0});
-  out += "\x1b[J";  // ED 0: erase to the end of the screen
+  std::string vertical;
+  if (row > from.row) {
+    const int down = row - from.row;  // line feeds: never on the last row, so none scrolls
+    vertical =
+        Shortest(Shortest(std::string(static_cast<std::size_t>(down), '\n'), Counted(down, 'B')),
+                 Counted(row, 'd'));
+  } else if (row < from.row) {
+    vertical = Shortest(Counted(from.row - row, 'A'), Counted(row, 'd'));
+  }
+  horizontal += vertical;
+  return Shortest(best, horizontal);
 }
 
-// CUP to an image row and column, on the terminal's row that shows it.
-std::string Renderer::CursorTo(int row, int column) const {
-  return CursorPosition(row - top_ + 1, column);
+// What the terminal is to show at (row, column): the image's face, black around it.
+Cell Renderer::Wanted(const Picture& target, int row, int column) const {
+  if (row > shown_rows_ || column > kColumns) return Cell{32, 0};
+  return target[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
 }
 
-// Takes the terminal's size and the first image row it shows; a change
-// means the whole terminal is drawn again.
-void Renderer::SetSize(TerminalSize size, int top) {
+// Moves the cursor to (row, column) the cheapest way, counting the SGR that
+// `next`, the cell to be written there, needs after it: a move alone, or a
+// cheap move to a column a little to the left and the cells between sent again.
+void Renderer::MoveTo(std::string& out, int row, int column, const Picture& target,
+                      const Cell* next) {
+  if (cursor_.row == row && cursor_.column == column && !cursor_.pending) return;
+  auto pen_bytes = [&](Pen pen) {
+    std::string sgr;
+    if (next) AppendPen(sgr, pen, *next);
+    return sgr.size();
+  };
+  std::string best = PureMove(cursor_, row, column);
+  std::size_t best_bytes = best.size() + pen_bytes(pen_);
+  Pen best_pen = pen_;
+  auto resend_from = [&](const std::string& move, int from_column) {
+    if (from_column >= column || column - from_column > kRewriteReach) return;
+    std::string bytes = move;
+    Pen pen = pen_;
+    for (int c = from_column; c < column; ++c) AppendCell(bytes, pen, Wanted(target, row, c));
+    if (bytes.size() + pen_bytes(pen) < best_bytes) {
+      best_bytes = bytes.size() + pen_bytes(pen);
+      best = std::move(bytes);
+      best_pen = pen;
+    }
+  };
+  if (cursor_.row != 0) {
+    if (!cursor_.pending) resend_from(PureMove(cursor_, row, cursor_.column), cursor_.column);
+    resend_from(PureMove(cursor_, row, 1), 1);
+  }
+  out += best;
+  pen_ = best_pen;
+  cursor_ = Cursor{row, column, false};
+}
+
+// Writes `cell` at (row, column).
+void Renderer::Put(std::string& out, int row, int column, Cell cell, const Picture& target) {
+  MoveTo(out, row, column, target, &cell);
+  AppendCell(out, pen_, cell);
+  Advance(row, column);
+}
+
+// The cursor after a glyph written at (row, column): after the terminal's
+// last column it waits there to wrap.
+void Renderer::Advance(int row, int column) {
+  cursor_ = column == size_.columns ? Cursor{row, column, true} : Cursor{row, column + 1, false};
+}
+
+// Takes the terminal's size and the first image row it shows; true while
+// what the terminal shows is still known (another first row is a view
+// moved, not a loss).
+bool Renderer::SetSize(TerminalSize size, int top) {
   top = size.rows >= kRows ? 1 : top;
-  if (size.rows != size_.rows || size.columns != size_.columns || top != top_) known_ = false;
+  if (size.rows != size_.rows || size.columns != size_.columns) known_ = false;
   size_ = size;
   top_ = top;
   shown_rows_ = std::min(kRows - top_ + 1, size.rows);
   written_surround_ = static_cast<std::int64_t>(size.rows) * size.columns <= kWrittenSurroundCells;
+  return known_;
 }
 
-// Moves the terminal's cursor to (row, column) of the image the cheapest
-// way: a cursor position, a cursor forward, or re-sending the cells between.
-void Renderer::MoveTo(std::string& out, int row, int column, const ScreenImage& image) {
-  if (cursor_row_ == row && cursor_column_ == column) return;
-  std::string best = CursorTo(row, column);
-  if (cursor_row_ == row && cursor_column_ > 0 && cursor_column_ < column) {
-    std::string forward = "\x1b[" + std::to_string(column - cursor_column_) + "C";  // CUF
-    if (forward.size() < best.size()) best = forward;
-    if (column - cursor_column_ <= static_cast<int>(best.size())) {
-      std::string gap;
-      Pen pen = pen_;
-      for (int c = cursor_column_; c < column; ++c) AppendCell(gap, pen, image.At(row, c));
-      if (gap.size() <= best.size()) {
-        out += gap;
-        pen_ = pen;
-        cursor_column_ = column;
-        return;
-      }
-    }
-  }
-  out += best;
-  cursor_row_ = row;
-  cursor_column_ = column;
+// The scroll of the terminal that brings its rows where the image now has
+// them: the image's own scrolls of its text rows since the last update, and
+// a view of 24 rows moved down.
+std::optional<Renderer::Scroll> Renderer::ScrollOf(const ScreenImage& image, int old_top) const {
+  const int scrolled = image.scroll_count() - scrolls_;
+  const int count = scrolled + top_ - old_top;
+  if (scrolled < 0 || count < 1) return std::nullopt;
+  const int first_row = scrolled > 0 ? image.first_text_row() : 1;
+  const int last_row = scrolled > 0 ? image.last_text_row() : kRows;
+  const int first = std::max(1, first_row - top_ + 1);
+  const int last = std::min(shown_rows_, last_row - top_ + 1);
+  if (last - first + 1 <= count) return std::nullopt;
+  return Scroll{first, last, count};
 }
 
-void Renderer::Redraw(std::string& out, const ScreenImage& image) {
-  pen_ = Pen{};
-  for (int row = top_; row < top_ + shown_rows_; ++row) {
-    out += CursorTo(row, 1);
-    for (int column = 1; column <= kColumns; ++column) AppendCell(out, pen_, image.At(row, column));
-    AppendRowRest(out, kColumns + 1);
-  }
-  AppendRowsBelow(out, shown_rows_ + 1);
-  cursor_row_ = 0;
-  cursor_column_ = 0;
-  const auto* first = &image.At(1, 1);
-  std::copy(first, first + front_.size(), front_.begin());
-  known_ = true;
-}
-
-void Renderer::PlaceCursor(std::string& out, const ScreenImage& image) {
-  const int row = image.row();
-  // A cursor on an image row the terminal does not show stays hidden.
-  const bool shown = image.cursor_visible() && row >= top_ && row < top_ + shown_rows_;
-  if (shown) {
-    int column = std::min(image.column(), kColumns);
-    if (cursor_row_ != row || cursor_column_ != column) {
-      out += CursorTo(row, column);
-      cursor_row_ = row;
-      cursor_column_ = column;
-    }
-  }
-  if (cursor_shown_ != static_cast<int>(shown)) {
-    out += shown ? kShowCursor : kHideCursor;
-    cursor_shown_ = shown;
-  }
-}
-
-std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row) {
-  SetSize(size, first_row);
-  std::string out;
-  if (!known_) {
-    Redraw(out, image);
+// Line feeds on the bottom row of the terminal, or where it has rows below
+// the image, of a scroll region set for them and reset at once.
+void Renderer::SendScroll(std::string& out, const Scroll& scroll) {
+  if (scroll.first == 1 && scroll.last == size_.rows) {
+    // To the bottom row, keeping the column where that is cheaper.
+    const bool keep = cursor_.row != 0 && !cursor_.pending &&
+                      PureMove(cursor_, scroll.last, cursor_.column).size() <=
+                          PureMove(cursor_, scroll.last, 1).size();
+    const int column = keep ? cursor_.column : 1;
+    out += PureMove(cursor_, scroll.last, column);
+    cursor_ = Cursor{scroll.last, column, false};
+    out.append(static_cast<std::size_t>(scroll.count), '\n');  // LF
   } else {
-    for (int row = top_; row < top_ + shown_rows_; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        Cell& shown = front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-        const Cell& wanted = image.At(row, column);
-        if (shown == wanted) continue;
-        MoveTo(out, row, column, image);
-        AppendCell(out, pen_, wanted);
-        shown = wanted;
-        // After the terminal's last column the cursor waits to wrap: unknown.
-        if (column == size_.columns) {
-          cursor_row_ = cursor_column_ = 0;
-        } else {
-          ++cursor_column_;
-        }
+    out += "\x1b[";  // DECSTBM: the region's rows; the cursor goes home
+    if (scroll.first != 1) AppendNumber(out, scroll.first);
+    if (scroll.last != size_.rows) {
+      out += ';';
+      AppendNumber(out, scroll.last);
+    }
+    out += 'r';
+    out += PureMove(Cursor{1, 1, false}, scroll.last, 1);
+    out.append(static_cast<std::size_t>(scroll.count), '\n');  // LF
+    out += kWholeScreen;
+    cursor_ = Cursor{1, 1, false};
+    region_used_ = true;
+  }
+  // The rows moved up; those the scroll brought in are drawn anew, their
+  // surround too (a line feed clears them in the terminal's own colours).
+  for (int row = scroll.first; row <= scroll.last; ++row) {
+    const int from = row + scroll.count;
+    for (int column = 1; column <= kColumns; ++column) {
+      Front(row, column) = from <= scroll.last ? Front(from, column) : kUnknownCell;
+    }
+    surround_dirty_[static_cast<std::size_t>(row)] =
+        from > scroll.last || surround_dirty_[static_cast<std::size_t>(from)];
+  }
+}
+
+// Black to the right of the image on `row`, and on the rows below it, where needed.
+void Renderer::DrawSurround(std::string& out, int row, const Picture& target) {
+  const Cell black{32, 0};
+  if (row <= shown_rows_) {
+    bool& dirty = surround_dirty_[static_cast<std::size_t>(row)];
+    if (!dirty || size_.columns <= kColumns) return;
+    dirty = false;
+    if (written_surround_) {
+      for (int column = kColumns + 1; column <= size_.columns; ++column) {
+        Put(out, row, column, black, target);
       }
+    } else {
+      MoveTo(out, row, kColumns + 1, target, &black);
+      AppendPen(out, pen_, black);
+      out += kEraseRowRest;
+    }
+    return;
+  }
+  if (!below_dirty_) return;
+  if (written_surround_) {
+    for (int column = 1; column <= size_.columns; ++column) Put(out, row, column, black, target);
+    if (row == size_.rows) below_dirty_ = false;
+  } else {
+    MoveTo(out, row, 1, target, &black);
+    AppendPen(out, pen_, black);
+    out += kEraseBelow;
+    below_dirty_ = false;
+  }
+}
+
+// Sends every cell that looks different from what the terminal shows, in
+// reading order, and the black around the image where it is owed.
+void Renderer::Draw(std::string& out, const Picture& target) {
+  for (int row = 1; row <= size_.rows; ++row) {
+    if (row > shown_rows_ && (!below_dirty_ || !written_surround_)) {
+      DrawSurround(out, row, target);
+      break;
+    }
+    for (int column = 1; row <= shown_rows_ && column <= kColumns; ++column) {
+      const auto k = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+      if (front_[k] == target[k]) continue;
+      MoveTo(out, row, column, target, &target[k]);
+      AppendCell(out, pen_, target[k]);
+      Advance(row, column);
+      front_[k] = target[k];
+    }
+    DrawSurround(out, row, target);
+  }
+}
+
+// Where the terminal's cursor is to show, in its rows: none where the image
+// hides it or has it on a row the terminal does not show.
+std::optional<std::pair<int, int>> Renderer::CursorPlace(const ScreenImage& image) const {
+  const int row = image.row();
+  if (!image.cursor_visible() || row < top_ || row >= top_ + shown_rows_) return std::nullopt;
+  return std::pair{row - top_ + 1, std::min(image.column(), kColumns)};
+}
+
+void Renderer::PlaceCursor(std::string& out, const ScreenImage& image, const Picture& target) {
+  const auto place = CursorPlace(image);
+  if (place) {
+    const auto [row, column] = *place;
+    // Waiting to wrap after the last column, the cursor shows in it, as the
+    // image has it past the end of its row.
+    const bool waiting =
+        cursor_.pending && cursor_.row == row && cursor_.column == column && image.past_end();
+    if (!waiting) MoveTo(out, row, column, target, nullptr);
+  }
+  if (cursor_shown_ != static_cast<int>(place.has_value())) {
+    out += place ? kShowCursor : kHideCursor;
+    cursor_shown_ = place.has_value();
+  }
+}
+
+std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row,
+                             Blink blink) {
+  const int old_top = top_;
+  const bool known = SetSize(size, first_row);
+  Picture target;
+  target.fill(kUnknownCell);
+  for (int row = 1; row <= shown_rows_; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      target[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
+          Face(image.At(top_ + row - 1, column), blink);
     }
   }
-  PlaceCursor(out, image);
+  region_used_ = false;
+  std::string out;
+  if (!known) {
+    front_.fill(kUnknownCell);
+    surround_dirty_.fill(true);
+    below_dirty_ = true;
+    pen_ = Pen{};
+    cursor_ = Cursor{};
+    known_ = true;
+    Draw(out, target);
+    PlaceCursor(out, image, target);
+  } else {
+    // As things stand, and after a scroll where one may save bytes.
+    Renderer plain = *this;
+    plain.Draw(out, target);
+    plain.PlaceCursor(out, image, target);
+    if (const auto scroll = ScrollOf(image, old_top)) {
+      Renderer scrolled = *this;
+      std::string bytes;
+      scrolled.SendScroll(bytes, *scroll);
+      scrolled.Draw(bytes, target);
+      scrolled.PlaceCursor(bytes, image, target);
+      if (bytes.size() < out.size()) {
+        out = std::move(bytes);
+        plain = std::move(scrolled);
+      }
+    }
+    *this = std::move(plain);
+  }
+  scrolls_ = image.scroll_count();
   if (out.empty()) return out;
   return std::string(kSyncBegin) + out + std::string(kSyncEnd);
 }
@@ -234,41 +437,78 @@ std::string Renderer::SizeNotice(TerminalSize size) {
   };
   std::string out;
   pen_ = Pen{};
+  const Cell black{32, 0};
   const int top = std::max(1, (size.rows - 2) / 2 + 1);
-  if (!written_surround_) AppendRowsBelow(out, 1);
+  if (!written_surround_) {
+    out += CursorPosition(1, 1);
+    AppendPen(out, pen_, black);
+    out += kEraseBelow;
+  }
   for (int row = 1; row <= size.rows; ++row) {
     const bool text_row = row == top || row == top + 1;
     if (!written_surround_ && !text_row) continue;
     std::string text = text_row ? lines[row - top] : "";
     text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(size.columns)));
     const int left = (size.columns - static_cast<int>(text.size())) / 2;
-    if (written_surround_) {
-      out += CursorPosition(row, 1);
-      AppendBlanks(out, left);
-    } else {
-      out += CursorPosition(row, left + 1);
-    }
+    out += CursorPosition(row, written_surround_ ? 1 : left + 1);
+    for (int i = 0; written_surround_ && i < left; ++i) AppendCell(out, pen_, black);
     for (char c : text) AppendCell(out, pen_, Cell{static_cast<std::uint8_t>(c), 0x07});
-    if (written_surround_) AppendRowRest(out, left + static_cast<int>(text.size()) + 1);
+    const int right = size.columns - left - static_cast<int>(text.size());
+    for (int i = 0; written_surround_ && i < right; ++i) AppendCell(out, pen_, black);
   }
   out += kHideCursor;
   cursor_shown_ = 0;
-  cursor_row_ = cursor_column_ = 0;
+  cursor_ = Cursor{};
   known_ = false;
   return std::string(kSyncBegin) + out + std::string(kSyncEnd);
 }
 
 std::string Renderer::LeaveBytes(const ScreenImage& image) const {
-  std::string out(kReset);
-  const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1);
-  out += CursorTo(row, std::min(image.column(), kColumns));
-  out += kShowCursor;
+  std::string out;
+  if (region_used_) out += kWholeScreen;  // the update may be cut inside its scroll region
+  // The blinking cells, row by row, left to the terminal's own blink, where
+  // the terminal shows the image.
+  std::string blinking;
+  Pen pen{true, -1, -1, false};  // after the reset
+  for (int row = 1; known_ && row <= shown_rows_; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell& cell = image.At(top_ + row - 1, column);
+      if (!BlinkingCell(cell)) continue;
+      if (column == 1 || !BlinkingCell(image.At(top_ + row - 1, column - 1))) {
+        blinking += FullCursorPosition(row, column);
+      }
+      AppendCell(blinking, pen, cell);
+    }
+  }
+  const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1) - top_ + 1;
+  const std::string cursor =
+      FullCursorPosition(row, std::min(image.column(), kColumns)) + std::string(kShowCursor);
+  if (!blinking.empty() &&
+      out.size() + 2 * kReset.size() + blinking.size() + cursor.size() <= kLeaveBytesRoom) {
+    out += kReset;
+    out += blinking;
+  }
+  out += kReset;
+  out += cursor;
   return out;
 }
 
 std::string Renderer::Leave(const ScreenImage& image) {
+  std::string out;
+  const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1) - top_ + 1;
+  const int column = std::min(image.column(), kColumns);
+  const bool waiting =
+      cursor_.pending && cursor_.row == row && cursor_.column == column && image.past_end();
+  if (!known_) {
+    out += FullCursorPosition(row, column);
+  } else if (!waiting) {
+    MoveTo(out, row, column, front_, nullptr);  // what the terminal shows may be sent again
+  }
+  out += kShortReset;
   pen_ = Pen{};
-  return LeaveBytes(image);
+  if (cursor_shown_ != 1) out += kShowCursor;
+  cursor_shown_ = 1;
+  return out;
 }
 
 }  // namespace console

@@ -1,10 +1,12 @@
 // Turns the screen image into the bytes that bring a terminal up to date.
 // It remembers what the terminal shows (cells, attributes, cursor) and sends
-// only what changed, as one synchronized update.
+// only what looks different, as one synchronized update, with the cheapest
+// cursor moves, and a scroll of the image as a scroll of the terminal.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/text_console.h"
@@ -12,15 +14,24 @@
 
 namespace console {
 
+// How the cells that blink are drawn: the console blinks them itself while
+// the program waits, and leaves them to the terminal's own blink at the end.
+enum class Blink {
+  kGlyph,      // their glyph, steady
+  kBlank,      // a blank in their background
+  kAttribute,  // their glyph with the terminal's blink attribute (SGR 5)
+};
+
 class Renderer {
  public:
   explicit Renderer(const RenderOptions& options) : options_(options) {}
 
   // The update from what the terminal shows to `image` on a terminal of
-  // `size`; empty when nothing changed. The image stands at the top-left,
-  // black around it. A terminal one row short shows the image's rows from
-  // `first_row` (1 or 2) on.
-  std::string Update(const ScreenImage& image, TerminalSize size, int first_row = 1);
+  // `size`; empty when nothing looks different. The image stands at the
+  // top-left, black around it. A terminal one row short shows the image's
+  // rows from `first_row` (1 or 2) on. Blinking cells are drawn as `blink` says.
+  std::string Update(const ScreenImage& image, TerminalSize size, int first_row = 1,
+                     Blink blink = Blink::kAttribute);
 
   // A full drawing of a short notice that the terminal is too small.
   std::string SizeNotice(TerminalSize size);
@@ -38,11 +49,17 @@ class Renderer {
     cursor_shown_ = -1;
   }
 
-  // The last bytes of a run: attributes reset and the cursor shown where the image has it.
+  // The last bytes of a run after its last update: the cursor where the
+  // image has it, attributes reset, the cursor shown; only what differs.
   std::string Leave(const ScreenImage& image);
-  // The same bytes, for an end that may come before the next update; the
-  // terminal's attributes stay as they are until they are sent.
+
+  // The same end for any instant, whatever the terminal shows (a crash, or
+  // a signal that cuts an update short): a scroll region reset, the image's
+  // blinking cells left blinking where there is room, attributes reset, the
+  // cursor placed and shown. At most kLeaveBytesRoom bytes, the room the
+  // terminal session keeps for them.
   std::string LeaveBytes(const ScreenImage& image) const;
+  static constexpr std::size_t kLeaveBytesRoom = 128;
 
  private:
   // The SGR state the terminal is in, as far as it is known.
@@ -52,32 +69,58 @@ class Renderer {
     int background = 0;
     bool blink = false;
   };
+  // The terminal's cursor in its own rows and columns; row 0 while unknown.
+  // Pending: a glyph was written in the last column, and the cursor waits
+  // there to wrap: only an absolute move puts it in a known column.
+  struct Cursor {
+    int row = 0;
+    int column = 0;
+    bool pending = false;
+  };
+  // Terminal rows `first` to `last` scroll up by `count`.
+  struct Scroll {
+    int first;
+    int last;
+    int count;
+  };
+  using Picture = std::array<Cell, kRows * kColumns>;
 
   void AppendCell(std::string& out, Pen& pen, Cell cell) const;
   void AppendPen(std::string& out, Pen& pen, Cell cell) const;
   void AppendColour(std::string& out, int colour, bool background) const;
-  void AppendBlanks(std::string& out, int count);
-  void AppendRowRest(std::string& out, int from_column);
-  void AppendRowsBelow(std::string& out, int from_row);
-  void MoveTo(std::string& out, int row, int column, const ScreenImage& image);
-  std::string CursorTo(int row, int column) const;
-  void SetSize(TerminalSize size, int top);
-  void Redraw(std::string& out, const ScreenImage& image);
-  void PlaceCursor(std::string& out, const ScreenImage& image);
+  std::string PureMove(Cursor from, int row, int column) const;
+  void MoveTo(std::string& out, int row, int column, const Picture& target, const Cell* next);
+  void Put(std::string& out, int row, int column, Cell cell, const Picture& target);
+  void Advance(int row, int column);
+  Cell Wanted(const Picture& target, int row, int column) const;
+  bool SetSize(TerminalSize size, int top);
+  std::optional<Scroll> ScrollOf(const ScreenImage& image, int old_top) const;
+  void SendScroll(std::string& out, const Scroll& scroll);
+  void Draw(std::string& out, const Picture& target);
+  void DrawSurround(std::string& out, int row, const Picture& target);
+  void PlaceCursor(std::string& out, const ScreenImage& image, const Picture& target);
+  std::optional<std::pair<int, int>> CursorPlace(const ScreenImage& image) const;
+
+  Cell& Front(int row, int column) {
+    return front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  }
 
   RenderOptions options_;
-  bool known_ = false;  // the terminal shows front_
-  std::array<Cell, kRows * kColumns> front_{};
+  bool known_ = false;  // the terminal shows front_ and its surround is black
+  // What the terminal shows of the image, row by terminal row; kUnknownCell
+  // where it must be drawn anew.
+  Picture front_{};
+  std::array<bool, kRows + 1> surround_dirty_{};  // per terminal row, right of the image
+  bool below_dirty_ = true;                       // the rows below the image
   Pen pen_;
-  // The terminal's cursor, in the image's rows; 0 when unknown (after a glyph
-  // in its last column).
-  int cursor_row_ = 0;
-  int cursor_column_ = 0;
+  Cursor cursor_;
   int cursor_shown_ = -1;  // -1 unknown, else 0 or 1
   TerminalSize size_{kRows, kColumns};
-  int top_ = 1;           // the image row on the terminal's first row
+  int top_ = 1;             // the image row on the terminal's first row
   int shown_rows_ = kRows;  // how many image rows the terminal shows
   bool written_surround_ = true;
+  int scrolls_ = 0;           // the image's scrolls that the terminal shows
+  bool region_used_ = false;  // the last update set a scroll region (and reset it)
 };
 
 }  // namespace console

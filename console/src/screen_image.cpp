@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "glyphs.h"
+
 namespace console {
 
+bool BlinkingCell(const Cell& cell) { return Blinks(cell.attr) && !IsBlankGlyph(cell.glyph); }
+
 ScreenImage::ScreenImage() = default;
+
+bool ScreenImage::HasBlinking(int first, int last) const {
+  return std::any_of(cells_.begin() + Index(first, 1), cells_.begin() + Index(last, 1) + kColumns,
+                     BlinkingCell);
+}
 
 void ScreenImage::SetTextRows(int first, int last) {
   first_ = first;
@@ -40,7 +49,12 @@ void ScreenImage::LineEnd() {
 }
 
 void ScreenImage::WritePage(const ScreenPage& page) {
-  for (std::size_t k = 0; k < cells_.size(); ++k) cells_[k] = Cell{page[2 * k], page[2 * k + 1]};
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const std::size_t at = PageOffset(row, column);
+      At(row, column) = Cell{page[at], page[at + 1]};
+    }
+  }
 }
 
 }  // namespace console

@@ -28,6 +28,10 @@ constexpr int Foreground(std::uint8_t attr) { return attr & 0x0F; }
 constexpr int Background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
 constexpr bool Blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
+// A cell that blinks: its blink bit set on a glyph that shows (a blank looks
+// the same in either phase).
+bool BlinkingCell(const Cell& cell);
+
 class ScreenImage {
  public:
   ScreenImage();
@@ -62,6 +66,9 @@ class ScreenImage {
   // scrolled up one with the freed row blanked.
   void LineEnd();
   void WritePage(const ScreenPage& page);
+
+  // Whether a cell of rows `first` to `last` blinks.
+  bool HasBlinking(int first, int last) const;
 
   // How many times the text rows have scrolled, so an entry can follow its start.
   int scroll_count() const { return scroll_count_; }

@@ -1,11 +1,10 @@
 #include "console/text_console.h"
 
-#include <dlfcn.h>
-
 #include <bit>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "console_rules.h"
@@ -19,6 +18,7 @@ namespace {
 
 constexpr std::size_t kTypeAheadKeys = 4096;   // more than anyone types ahead
 constexpr std::int64_t kMessagePauseMs = 500;  // before "Hit any key" takes its key
+constexpr std::int64_t kBlinkHalfMs = 500;     // each phase of a blinking cell
 
 // splitmix64: spreads the seed's bits over the generator's state.
 std::uint64_t SplitMix(std::uint64_t& x) {
@@ -29,12 +29,7 @@ std::uint64_t SplitMix(std::uint64_t& x) {
 }
 
 // The faulting call's place in its binary, as two groups of four hex digits.
-std::string CodeLocation(const void* where) {
-  auto address = reinterpret_cast<std::uintptr_t>(where);
-  Dl_info info{};
-  if (dladdr(where, &info) != 0 && info.dli_fbase != nullptr) {
-    address -= reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-  }
+std::string CodeLocation(std::uintptr_t address) {
   char text[16];
   std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((address >> 16) & 0xFFFF),
                 static_cast<unsigned>(address & 0xFFFF));
@@ -63,6 +58,10 @@ struct ConsoleState {
   bool asked_to_resize = false;
   bool message_wait = false;  // waiting for the key that ends a Break or fault message
   int view_top = 1;           // on a terminal one row short: the first image row shown
+  // Terminals disagree on blink, so the console blinks cells itself: from
+  // when a blinking cell came into view (-1: none in view), their glyph and
+  // a blank take turns.
+  std::int64_t blink_since = -1;
   std::uint64_t random[4] = {1, 2, 3, 4};
 
   TerminalSize CurrentSize() {
@@ -83,9 +82,30 @@ struct ConsoleState {
   // rows 2 to 25 when it is on row 25, else rows 1 to 24.
   void ChooseView() { view_top = image.row() == kRows ? 2 : 1; }
 
+  // How blinking cells are to show now, starting the blink when the first
+  // comes into view.
+  Blink BlinkNow() {
+    const TerminalSize s = CurrentSize();
+    const int last = std::min(kRows, view_top + s.rows - 1);
+    if (TooSmall() || !image.HasBlinking(view_top, last)) {
+      blink_since = -1;
+      return Blink::kGlyph;
+    }
+    const std::int64_t now = device.NowMs();
+    if (blink_since < 0) blink_since = now;
+    return (now - blink_since) / kBlinkHalfMs % 2 == 0 ? Blink::kGlyph : Blink::kBlank;
+  }
+
+  // When the blinking cells change phase next; none without a blinking cell in view.
+  std::optional<std::int64_t> NextBlink() const {
+    if (blink_since < 0) return std::nullopt;
+    const std::int64_t now = device.NowMs();
+    return blink_since + ((now - blink_since) / kBlinkHalfMs + 1) * kBlinkHalfMs;
+  }
+
   // The update that brings the terminal up to date with the image, or, while
   // the terminal is too small, shows how large it must be.
-  std::string Frame() {
+  std::string Frame(Blink blink) {
     const TerminalSize s = CurrentSize();
     std::string out;
     if ((s.rows < kRows || s.columns < kColumns) && !asked_to_resize) {
@@ -97,7 +117,7 @@ struct ConsoleState {
       showing_size_notice = true;
     } else {
       showing_size_notice = false;
-      out += renderer.Update(image, s, view_top);
+      out += renderer.Update(image, s, view_top, blink);
     }
     if (bell) out += '\a';  // BEL
     bell = false;
@@ -105,7 +125,7 @@ struct ConsoleState {
   }
 
   void Present() {
-    std::string out = Frame();
+    std::string out = Frame(BlinkNow());
     if (out.empty()) return;
     device.SetLeaveBytes(renderer.LeaveBytes(image));
     device.Write(out);
@@ -126,10 +146,12 @@ struct ConsoleState {
     if (bell) Present();
   }
 
-  // One wait on the device, at most `timeout_ms` (negative: for ever).
+  // One wait on the device, at most `timeout_ms` (negative: for ever), and
+  // no longer than the decoder's next deadline or the blink's next phase.
   void Pump(std::int64_t timeout_ms) {
     std::vector<Key> decoded;
-    if (auto deadline = decoder.Deadline()) {
+    for (auto deadline : {decoder.Deadline(), NextBlink()}) {
+      if (!deadline) continue;
       std::int64_t left = std::max<std::int64_t>(0, *deadline - device.NowMs());
       if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
     }
@@ -163,7 +185,10 @@ struct ConsoleState {
   void SleepMs(std::int64_t milliseconds) {
     Present();
     const std::int64_t end = device.NowMs() + milliseconds;
-    for (std::int64_t now = device.NowMs(); now < end; now = device.NowMs()) Pump(end - now);
+    for (std::int64_t now = device.NowMs(); now < end; now = device.NowMs()) {
+      Pump(end - now);
+      if (device.NowMs() < end) Present();  // the blinking cells' next phase
+    }
   }
 
   // The next key, oldest first; Break comes before any waiting key. While
@@ -205,7 +230,8 @@ struct ConsoleState {
     std::string name(module);
     name.resize(8, ' ');
     image.LineEnd();
-    Write("Illegal function call in module " + name + " at address " + CodeLocation(where));
+    Write("Illegal function call in module " + name + " at address " +
+          CodeLocation(device.CodeOffset(where)));
     image.LineEnd();
     image.LineEnd();
     // A fault is a failure: the program ends with status 1, not as a success.
@@ -299,10 +325,10 @@ Text TextConsole::ReadLine() {
     s.image.ShowCursor(true);
     for (;;) {
       bool bell = false;
-      LineEditor::Outcome outcome = editor.Handle(s.NextKey(), bell);
+      LineEditor::Progress progress = editor.Handle(s.NextKey(), bell);
       s.bell = s.bell || bell;
-      if (outcome == LineEditor::Outcome::kBreak) s.Break();
-      if (outcome == LineEditor::Outcome::kEntered) break;
+      if (progress == LineEditor::Progress::kBreak) s.Break();
+      if (progress == LineEditor::Progress::kEntered) break;
     }
     s.image.ShowCursor(s.rules.cursor_shown_at_key_waits);
     if (auto item = ReadItem(editor.line())) return *item;
@@ -392,10 +418,12 @@ void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(millisecond
 void TextConsole::Finish() {
   ConsoleState& s = *state_;
   s.ChooseView();  // the cursor the shell continues from is in view
-  const std::string frame = s.Frame();
-  const std::string leave = s.renderer.Leave(s.image);
-  s.device.SetLeaveBytes(leave);
-  s.device.Write(frame + leave);
+  // Blinking cells are left to the terminal's own blink.
+  const std::string frame = s.Frame(Blink::kAttribute);
+  // Only what differs goes out; a signal that cuts this write short finds
+  // the full bytes, right whatever the terminal shows.
+  s.device.SetLeaveBytes(s.renderer.LeaveBytes(s.image));
+  s.device.Write(frame + s.renderer.Leave(s.image));
 }
 
 TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)

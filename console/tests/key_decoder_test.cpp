@@ -129,6 +129,16 @@ TEST(KeyDecoder, LoneEscapeWaitsForItsTimeout) {
   EXPECT_FALSE(decoder.Deadline().has_value());
 }
 
+TEST(KeyDecoder, LoneEscapeActsWithinAboutThirtyMilliseconds) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.Feed("\x1b", 1000, keys);
+  decoder.Expire(1010, keys);
+  EXPECT_TRUE(keys.empty()) << "10 ms later the rest of a key's sequence may still come";
+  decoder.Expire(1050, keys);
+  EXPECT_EQ(keys, Keys{C(27)}) << "50 ms later it is Esc: a user would feel a longer wait";
+}
+
 TEST(KeyDecoder, EscapeThenKeyWithinTimeoutIsAlt) {
   KeyDecoder decoder;
   Keys keys;

@@ -18,16 +18,16 @@ struct Entry {
     image.SetCursor(row, column);
     return image;
   }
-  LineEditor::Outcome Keys(const std::vector<Key>& keys) {
-    LineEditor::Outcome outcome = LineEditor::Outcome::kEditing;
+  LineEditor::Progress Keys(const std::vector<Key>& keys) {
+    LineEditor::Progress progress = LineEditor::Progress::kEditing;
     for (Key key : keys) {
       bool bell = false;
-      outcome = editor.Handle(key, bell);
+      progress = editor.Handle(key, bell);
       bells += bell;
     }
-    return outcome;
+    return progress;
   }
-  LineEditor::Outcome Type(std::string_view text) {
+  LineEditor::Progress Type(std::string_view text) {
     std::vector<Key> keys;
     for (char c : text) keys.push_back(C(static_cast<unsigned char>(c)));
     return Keys(keys);
@@ -88,7 +88,7 @@ TEST(LineEditor, EnterLeavesCursorAtTheStartOfTheRowBelow) {
   Entry entry(2, 1);
   entry.Type("abc");
   entry.Keys({X(71)});
-  EXPECT_EQ(entry.Keys({C(13)}), LineEditor::Outcome::kEntered);
+  EXPECT_EQ(entry.Keys({C(13)}), LineEditor::Progress::kEntered);
   EXPECT_EQ(entry.image.row(), 3);
   EXPECT_EQ(entry.image.column(), 1);
 }
@@ -147,9 +147,9 @@ TEST(LineEditor, RefusedKeysRingTheBell) {
 
 TEST(LineEditor, BreakKeys) {
   Entry a;
-  EXPECT_EQ(a.Keys({C('a'), C(3)}), LineEditor::Outcome::kBreak);
+  EXPECT_EQ(a.Keys({C('a'), C(3)}), LineEditor::Progress::kBreak);
   Entry b;
-  EXPECT_EQ(b.Keys({Key::Break()}), LineEditor::Outcome::kBreak);
+  EXPECT_EQ(b.Keys({Key::Break()}), LineEditor::Progress::kBreak);
 }
 
 TEST(ReadItem, Rules) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 
+#include "colour_modes.h"
 #include "glyphs.h"
 #include "renderer.h"
 #include "screen_image.h"
@@ -27,18 +29,12 @@ void Randomise(ScreenImage& image, std::mt19937& rng, int cells) {
   }
 }
 
-struct Mode {
-  const char* label;
-  RenderOptions options;
-};
-const Mode kModes[] = {{"16 colours", {ColourMode::kAnsi16, false}},
-                       {"24-bit colour", {ColourMode::kTrueColour, false}}};
-
 TEST(RendererFidelity, SequencesOfImagesShowExactly) {
-  for (const Mode& mode : kModes) {
+  for (const auto& mode : testing_support::kColourModes) {
     SCOPED_TRACE(mode.label);
     std::mt19937 rng(7);
-    for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+    for (TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}, TerminalSize{25, 100}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
       Renderer renderer(mode.options);
       testing_support::VtermScreen term(size.rows, size.columns);
       term.Feed("\x1b[1;1H\x1b[44mjunk that was on the terminal before");
@@ -48,13 +44,18 @@ TEST(RendererFidelity, SequencesOfImagesShowExactly) {
         term.Feed(renderer.Update(image, size));
         ExpectShows(term, image, size);
         Randomise(image, rng, step % 3 == 0 ? 1 : 40);
+        if (step % 4 == 1) {  // the text rows scroll, all of them or all but the last
+          image.SetTextRows(1, step % 8 == 1 ? kRows : kRows - 1);
+          image.SetCursor(image.last_text_row(), 1);
+          for (int i = 0; i <= step % 3; ++i) image.LineEnd();
+        }
       }
     }
   }
 }
 
 TEST(RendererFidelity, UnchangedImageWritesNothing) {
-  for (const Mode& mode : kModes) {
+  for (const auto& mode : testing_support::kColourModes) {
     Renderer renderer(mode.options);
     ScreenImage image;
     EXPECT_FALSE(renderer.Update(image, {25, 80}).empty());
@@ -70,6 +71,105 @@ TEST(RendererFidelity, UpdateIsSynchronizedAndSendsOnlyTheChange) {
   std::string update = renderer.Update(image, {25, 80});
   // The background is black already: only the foreground changes.
   EXPECT_EQ(update, "\x1b[?2026h\x1b[10;20H\x1b[93mA\x1b[?2026l");
+}
+
+// Some terminals (mlterm) drop an SGR that sets a 24-bit foreground and a
+// 24-bit background at once.
+TEST(RendererFidelity, TrueColourSetsForegroundAndBackgroundInSgrsApart) {
+  Renderer renderer({ColourMode::kTrueColour, false});
+  std::mt19937 rng(11);
+  ScreenImage image;
+  Randomise(image, rng, 2000);
+  std::string bytes = renderer.Update(image, {25, 80});
+  Randomise(image, rng, 300);
+  bytes += renderer.Update(image, {25, 80});
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  int both = 0, sgrs = 0;
+  for (std::sregex_iterator m(bytes.begin(), bytes.end(), kSgr), end; m != end; ++m, ++sgrs) {
+    const std::string params = (*m)[1].str();
+    both += params.find("38;2;") != params.npos && params.find("48;2;") != params.npos;
+  }
+  EXPECT_GT(sgrs, 100);
+  EXPECT_EQ(both, 0) << "SGRs setting both colours";
+}
+
+// The last bytes of a run go out after its last update and send only what
+// differs: the cursor to the image's, the reset, the cursor shown.
+TEST(RendererFidelity, LeaveSendsOnlyWhatDiffers) {
+  struct Case {
+    const char* label;
+    bool shown;  // the cursor at the last update, at (25, 51)
+    int row;     // the image's cursor at the end
+    int column;
+    const char* leave;
+  };
+  const Case cases[] = {
+      {"shown in place: the reset alone", true, 25, 51, "\x1b[m"},
+      {"shown, then a row up: moved, the reset", true, 24, 51, "\x1b[A\x1b[m"},
+      // Hidden, it stays after the last cell drawn, waiting to wrap there.
+      {"hidden, past the end of the last row: the reset, shown", false, 25, 81, "\x1b[m\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Renderer renderer({});
+    testing_support::VtermScreen term(25, 80);
+    ScreenImage image;
+    image.At(25, 50) = Cell{'x', 0x0F};
+    image.SetCursor(25, 51);
+    image.ShowCursor(c.shown);
+    term.Feed(renderer.Update(image, {25, 80}));
+    image.SetCursor(c.row, c.column);
+    const std::string leave = renderer.Leave(image);
+    EXPECT_EQ(leave, c.leave);
+    term.Feed(leave);
+    EXPECT_EQ(term.cursor_row(), c.row);
+    EXPECT_EQ(term.cursor_column(), std::min(c.column, kColumns));
+    EXPECT_TRUE(term.cursor_visible());
+  }
+}
+
+// The signal handlers' copy of the last bytes may go out at any instant,
+// after an update cut short (then with a cancel and the end of the
+// synchronized update before it): right whatever the terminal shows, the
+// image's blinking cells left blinking while they fit in the room kept.
+TEST(RendererFidelity, LeaveBytesRightWhateverTheTerminalShows) {
+  struct Case {
+    const char* label;
+    int blinking_runs;  // one cell each, on rows 2 and 3
+    bool blink_left;
+  };
+  const Case cases[] = {
+      {"a blinking word left blinking", 1, true},
+      {"too many blinking cells for the room: the rest all the same", 40, false},
+  };
+  for (const auto& mode : testing_support::kColourModes) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mode.label) + ", " + c.label);
+      Renderer renderer(mode.options);
+      testing_support::VtermScreen term(25, 80);
+      ScreenImage image;
+      for (int i = 0; i < c.blinking_runs; ++i) {
+        for (int k = 0; k < (c.blinking_runs == 1 ? 7 : 1); ++k) {
+          image.At(2 + i % 2, 2 + 2 * (i / 2) + k) = Cell{'Q', MakeAttr(12, 0, true)};
+        }
+      }
+      image.SetCursor(25, 55);
+      term.Feed(renderer.Update(image, {25, 80}, 1, Blink::kBlank));
+      const std::string leave = renderer.LeaveBytes(image);
+      EXPECT_LE(leave.size(), Renderer::kLeaveBytesRoom);
+      term.Feed("\x1b[5;5H\x1b[1;7;44mjunk\x1b[3");  // an update cut short
+      term.Feed("\x18\x1b[?2026l");                  // CAN, the end of the update
+      term.Feed(leave);
+      EXPECT_EQ(term.cursor_row(), 25);
+      EXPECT_EQ(term.cursor_column(), 55);
+      EXPECT_TRUE(term.cursor_visible());
+      const testing_support::TerminalScreen shown = term.Shown();
+      EXPECT_TRUE(shown.pen.plain && shown.pen.foreground == -1 && shown.pen.background == -1)
+          << "attributes reset";
+      EXPECT_EQ(term.At(2, 2).character, c.blink_left ? U'Q' : U' ');
+      EXPECT_EQ(term.At(2, 2).blink, c.blink_left);
+    }
+  }
 }
 
 TEST(RendererFidelity, CursorStandsWhereTheImageHasIt) {

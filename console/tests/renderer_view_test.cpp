@@ -9,6 +9,7 @@
 #include "fake_device.h"
 #include "renderer.h"
 #include "screen_image.h"
+#include "terminal_output.h"
 #include "vterm_screen.h"
 
 namespace console {
@@ -20,8 +21,8 @@ ScreenImage Numbered() {
   for (int row = 1; row <= kRows; ++row) {
     const std::string text = "row " + std::to_string(row);
     for (int i = 0; i < static_cast<int>(text.size()); ++i) {
-      image.At(row, 3 + i) =
-          Cell{static_cast<std::uint8_t>(text[i]), MakeAttr(row % 15 + 1, 0, false)};
+      image.At(row, 3 + i) = Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]),
+                                  MakeAttr(row % 15 + 1, 0, false)};
     }
     image.At(row, 80) = Cell{219, MakeAttr(14, 0, row == 3)};
   }
@@ -81,6 +82,49 @@ TEST(RendererView, OneRowShortShowsTheRowsFromTheFirstRowAsked) {
   }
 }
 
+// A line end on the last text row scrolls the image: the terminal scrolls
+// too, by a line feed on its bottom row or on the last row of a scroll
+// region (where it has rows the image does not scroll), and only the new
+// row is drawn, its surround included; the region is reset at once.
+TEST(RendererView, AScrollOfTheImageIsSentAsAScrollOfTheTerminal) {
+  struct Case {
+    const char* label;
+    TerminalSize size;
+    int top;            // the first image row shown
+    int last_text_row;  // the image's text rows are 1 to this
+    const char* sends;  // and the scroll it is sent as
+  };
+  const Case cases[] = {
+      {"80x25: a line feed on the bottom row", {25, 80}, 1, 25, "\n"},
+      {"rows 1 to 24 scroll, row 25 stays", {25, 80}, 1, 24, "\x1b[;24r"},
+      {"a taller terminal: a scroll region", {30, 100}, 1, 25, "\x1b[;25r"},
+      {"a wider terminal: the new row's surround too", {25, 100}, 1, 25, "\n"},
+      {"the view of 24 rows", {24, 80}, 2, 25, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Renderer renderer({});
+    testing_support::VtermScreen term(c.size.rows, c.size.columns);
+    ScreenImage image = Numbered();
+    image.SetTextRows(1, c.last_text_row);
+    term.Feed(renderer.Update(image, c.size, c.top));
+    image.SetCursor(c.last_text_row, 1);
+    image.LineEnd();
+    const std::string bytes = renderer.Update(image, c.size, c.top);
+    term.Feed(bytes);
+    EXPECT_EQ(testing_support::Differences(term, ViewFrom(image, c.top), c.size), "");
+    EXPECT_NE(bytes.find(c.sends), std::string::npos);
+    EXPECT_LE(bytes.size(), 160u) << "the new row, not a redraw";
+    const bool region = std::string(c.sends).find('r') != std::string::npos;
+    EXPECT_EQ(renderer.LeaveBytes(image).rfind("\x1b[r", 0) == 0, region)
+        << "the signal handlers' copy resets a region the update may leave set";
+    if (c.size.rows > c.last_text_row) {  // the whole screen scrolls again
+      term.Feed("\x1b[" + std::to_string(c.last_text_row) + "H\n");
+      EXPECT_EQ(term.cursor_row(), c.last_text_row + 1);
+    }
+  }
+}
+
 TEST(RendererView, ACursorOutsideTheViewIsHidden) {
   Renderer renderer({});
   testing_support::VtermScreen term(24, 80);
@@ -127,6 +171,8 @@ TEST(RendererView, SizeNoticeBoundedInBytes) {
     EXPECT_LE(bytes.size(), 64000u) << size.rows << "x" << size.columns;
     EXPECT_NE(bytes.find("It is " + std::to_string(size.columns) + "x" + std::to_string(size.rows)),
               std::string::npos);
+    // An end meanwhile leaves the notice as it is: no blinking cell of the image over it.
+    EXPECT_FALSE(testing_support::SetsBlink(renderer.LeaveBytes(Numbered())));
   }
 }
 

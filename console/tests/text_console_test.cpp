@@ -8,6 +8,7 @@
 #include "fake_device.h"
 #include "screen_image.h"
 #include "screen_text.h"
+#include "terminal_output.h"
 
 namespace console {
 namespace {
@@ -338,8 +339,10 @@ TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
     EXPECT_EQ(device.writes.size(), 1u) << "an unchanged image sends nothing";
   });
   EXPECT_EQ(device.writes.size(), 2u) << "the last update and the reset in one write";
-  EXPECT_NE(device.writes.back().find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(device.writes.back().find("\x1b[m"), std::string::npos) << "attributes reset";
   EXPECT_NE(device.writes.back().find("\x1b[?25h"), std::string::npos);
+  // The last write may be cut short: a signal then sends the whole end.
+  EXPECT_EQ(device.leave_bytes, "\x1b[0m\x1b[1;4H\x1b[?25h");
 }
 
 TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
@@ -400,6 +403,59 @@ TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
     read_at = device.NowMs();
   });
   EXPECT_EQ(read_at, 5100);
+}
+
+// The console blinks cells itself while the program waits, for a key or on
+// the clock: their glyph and a blank take turns every half second, and the
+// terminal's own blink is left to the end. A wait with no blinking cell in
+// view never wakes.
+TEST(TextConsole, BlinkingCellsTakeTurnsWhileTheProgramWaits) {
+  struct Case {
+    const char* label;
+    TerminalSize size;
+    int row;  // of the blinking "Hi"; the cursor waits on row 25
+    bool timed;
+    std::vector<std::int64_t> write_times;
+  };
+  const Case cases[] = {
+      {"a key wait", {25, 80}, 5, false, {0, 500, 1000, 1500, 1700}},
+      {"a timed wait", {25, 80}, 5, true, {0, 500, 1000, 1500, 1700}},
+      {"on a terminal one row short, out of view", {24, 80}, 1, false, {0, 1700}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FakeDevice device;
+    device.SetSize(c.size);
+    device.Type("k", 1700);
+    RunConsole(device, Profile::kNotice, [&](TextConsole& con) {
+      con.SetColour(12 + 16, 0);
+      con.MoveCursor(c.row, 10);
+      con.PrintText("Hi");
+      con.SetColour(15, 0);
+      con.MoveCursor(25, 1);
+      con.PrintText("wait");
+      c.timed ? con.Sleep(1700) : (void)con.ReadKey();
+    });
+    EXPECT_EQ(device.write_times, c.write_times);
+    const bool blinks = c.write_times.size() > 2;
+    for (std::int64_t timeout : device.timeouts) {
+      if (blinks) {
+        EXPECT_TRUE(timeout >= 0 && timeout <= 500) << "wakes for the next phase: " << timeout;
+      } else if (!c.timed) {
+        EXPECT_EQ(timeout, -1) << "a key wait with nothing blinking never wakes";
+      }
+    }
+    for (std::size_t i = 1; i + 1 < device.writes.size(); ++i) {
+      const bool glyphs = i % 2 == 0;
+      EXPECT_EQ(device.writes[i].find("Hi") != std::string::npos, glyphs) << "write " << i;
+      EXPECT_NE(device.writes[i].find(glyphs ? "Hi" : "  "), std::string::npos) << "write " << i;
+      EXPECT_FALSE(testing_support::SetsBlink(device.writes[i])) << "write " << i;
+      EXPECT_LE(device.writes[i].size(), 48u) << "a small write";
+    }
+    EXPECT_FALSE(testing_support::SetsBlink(device.writes.front()));
+    EXPECT_EQ(testing_support::SetsBlink(device.writes.back()), c.row != 1)
+        << "at the end blinking cells are left to the terminal's blink";
+  }
 }
 
 }  // namespace

@@ -3,12 +3,6 @@
 namespace frames {
 namespace {
 
-struct GlyphSet {
-  int top_left, top_right, bottom_left, bottom_right, horizontal, vertical;
-};
-constexpr GlyphSet kSingle{218, 191, 192, 217, 196, 179};
-constexpr GlyphSet kDouble{201, 187, 200, 188, 205, 186};
-
 void PrintAt(console::TextConsole& console, int row, int column, const console::Text& text) {
   console.MoveCursor(row, column);
   console.PrintText(text);
@@ -19,7 +13,8 @@ void PrintAt(console::TextConsole& console, int row, int column, const console::
 void DrawFrame(console::TextConsole& console, std::int16_t left, std::int16_t right,
                std::int16_t top, std::int16_t bottom, std::int16_t style) {
   console::TextConsole::ModuleScope scope(console, "FRAMES");
-  const GlyphSet& set = style == 1 ? kSingle : kDouble;
+  const console::BoxGlyphs& set =
+      style == kSingleLine ? console::kSingleLineBox : console::kDoubleLineBox;
   PrintAt(console, top, left, console.GlyphText(set.top_left));
   PrintAt(console, top, right, console.GlyphText(set.top_right));
   PrintAt(console, bottom, left, console.GlyphText(set.bottom_left));

@@ -16,8 +16,8 @@ struct Cell {
 };
 
 Cell At(const console::ScreenPage& page, int row, int column) {
-  const auto k = static_cast<std::size_t>((row - 1) * 80 + column - 1);
-  return {page[2 * k], page[2 * k + 1]};
+  const std::size_t at = console::PageOffset(row, column);
+  return {page[at], page[at + 1]};
 }
 
 // What a layout lists, cell by cell; a later listing of a cell replaces an
@@ -177,8 +177,11 @@ TEST(BannerPage, BorderAndPlatePlaces) {
 
 TEST(BannerPage, PlatesFollowTheirConstructionRules) {
   const std::set<std::uint8_t> allowed = {32, 176, 177, 178, 219, 220, 222, 223};
-  for (int k = 0; k < 2000; ++k)
-    EXPECT_TRUE(allowed.count(BannerPage[static_cast<std::size_t>(2 * k)]));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_TRUE(allowed.count(At(BannerPage, row, column).glyph)) << row << "," << column;
+    }
+  }
   struct Plate {
     const char* label;
     int top, left, right;

@@ -11,15 +11,18 @@ namespace {
 using testing_support::FakeDevice;
 using testing_support::RowText;
 
+// The cell at (row, column) of a stored page.
+console::Cell PageCell(const console::ScreenPage& page, int row, int column) {
+  const std::size_t at = console::PageOffset(row, column);
+  return {page[at], page[at + 1]};
+}
+
 // A page as the image shows it.
 bool Shows(const console::ScreenImage& image, const console::ScreenPage& page, int skip_row = 0) {
-  for (int k = 0; k < 2000; ++k) {
-    const int row = k / 80 + 1, column = k % 80 + 1;
+  for (int row = 1; row <= 25; ++row) {
     if (row == skip_row) continue;
-    const console::Cell& cell = image.At(row, column);
-    if (cell.glyph != page[static_cast<std::size_t>(2 * k)] ||
-        cell.attr != page[static_cast<std::size_t>(2 * k + 1)]) {
-      return false;
+    for (int column = 1; column <= 80; ++column) {
+      if (image.At(row, column) != PageCell(page, row, column)) return false;
     }
   }
   return true;
@@ -34,16 +37,18 @@ TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   device.Type("a", 1000).Type("b", 1000).Type("c", 1000);
   testing_support::Recording run = RunNotice(device);
   EXPECT_EQ(run.status, 0);
-  ASSERT_EQ(run.updates.size(), 4u) << "one update per page, then the end";
+  ASSERT_EQ(run.updates.size(), 5u) << "one update per page, page 2's blink, then the end";
   EXPECT_TRUE(Shows(run.updates[0].image, BannerPage, 25));
   EXPECT_EQ(RowText(run.updates[0].image, 25), std::string(29, ' ') + "Press Any Key To Continue");
   EXPECT_EQ(run.updates[0].image.At(25, 30).attr, 0x0F);
   EXPECT_EQ(run.updates[0].image.At(25, 56), (console::Cell{32, 0x07})) << "nothing else on row 25";
   EXPECT_TRUE(Shows(run.updates[1].image, MakerPage));
-  EXPECT_TRUE(Shows(run.updates[2].image, OrderPage));
+  EXPECT_TRUE(Shows(run.updates[2].image, MakerPage)) << "its name blinks";
+  EXPECT_TRUE(Shows(run.updates[3].image, OrderPage));
   EXPECT_TRUE(Shows(run.last, OrderPage)) << "page 3 stays after the end";
+  const std::size_t page_updates[] = {0, 1, 3};
   for (int page = 1; page <= 3; ++page) {  // the files the end-to-end test compares against
-    const auto& image = run.updates[static_cast<std::size_t>(page - 1)].image;
+    const auto& image = run.updates[page_updates[page - 1]].image;
     testing_support::ExpectFixture(image, "page" + std::to_string(page));
   }
   std::vector<std::int64_t> times;
@@ -53,8 +58,8 @@ TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
     EXPECT_TRUE(update.image.cursor_visible());
     times.push_back(update.ms);
   }
-  EXPECT_EQ(times, (std::vector<std::int64_t>{0, 1000, 2000, 3000}));
-  EXPECT_EQ(device.writes.size(), 4u);
+  EXPECT_EQ(times, (std::vector<std::int64_t>{0, 1000, 1500, 2000, 3000}));
+  EXPECT_EQ(device.writes.size(), 5u);
 }
 
 TEST(ShowPages, Keys) {
@@ -87,13 +92,14 @@ TEST(ShowPages, Keys) {
     for (auto& [after, bytes] : c.keys) device.Type(bytes, after);
     testing_support::Recording run = RunNotice(device);
     EXPECT_EQ(run.status, 0);
-    std::vector<int> pages;
+    std::vector<int> pages;  // page 2's blink updates it again: counted once
     for (std::size_t i = 0; i + 1 < run.updates.size(); ++i) {
       const auto& image = run.updates[i].image;
-      pages.push_back(Shows(image, BannerPage, 25) ? 1
-                      : Shows(image, MakerPage)    ? 2
-                      : Shows(image, OrderPage)    ? 3
-                                                   : 0);
+      const int page = Shows(image, BannerPage, 25) ? 1
+                       : Shows(image, MakerPage)    ? 2
+                       : Shows(image, OrderPage)    ? 3
+                                                    : 0;
+      if (pages.empty() || pages.back() != page) pages.push_back(page);
     }
     EXPECT_EQ(pages, c.pages_shown);
     EXPECT_TRUE(Shows(run.last, OrderPage));
@@ -120,8 +126,7 @@ TEST(ShowPages, CtrlBreakOnEachPage) {
       const console::ScreenPage& shown = *pages[page];
       for (int row = 1; row <= 23; ++row) {
         for (int column = 1; column <= 80; ++column) {
-          const auto k = static_cast<std::size_t>(row * 80 + column - 1);
-          ASSERT_EQ(run.last.At(row, column), (console::Cell{shown[2 * k], shown[2 * k + 1]}))
+          ASSERT_EQ(run.last.At(row, column), PageCell(shown, row + 1, column))
               << row << "," << column;
         }
       }

@@ -1,5 +1,7 @@
 """notice's three pages in a real terminal, as a user sees them."""
 
+import os
+import signal
 import sys
 
 import tmux_terminal as tt
@@ -8,10 +10,10 @@ FIXTURES = sys.argv[2]
 PROMPT_END = (25, 55)  # the cursor stays after page 1's prompt on every page
 
 
-def expect_page(pane, number, waits_for, top=1):
+def expect_page(pane, number, waits_for, top=1, ended=False):
     """The page shown from screen row `top` on, the cursor after the prompt."""
     pane.wait_for_text(waits_for)
-    pane.expect(FIXTURES, "page%d" % number, top=top)
+    pane.expect(FIXTURES, "page%d" % number, top=top, ended=ended)
     pane.wait_for_cursor(PROMPT_END[0] - top + 1, PROMPT_END[1])
 
 
@@ -29,13 +31,24 @@ def main():
             expect_page(pane, 1, "Press Any Key To Continue", top)
             pane.keys(key)
             expect_page(pane, 2, "REFER TO OURSELVES AS", top)
+            pane.expect_blinking(FIXTURES, "page2", top)  # its blinking name, in any terminal
             pane.keys(key)
             expect_page(pane, 3, "Press Any Key To End", top)
             pane.keys(key)
             status = pane.status()
             assert status == 0, "exit status %d with %s" % (status, key)
             assert pane.modes_kept(), "terminal modes differ after the run"
-            expect_page(pane, 3, "Press Any Key To End", top)  # page 3 stays
+            expect_page(pane, 3, "Press Any Key To End", top, ended=True)  # page 3 stays
+
+    # Ended on page 2, by a signal: its blinking name is left to the terminal's blink.
+    with tt.Pane(sys.argv[1]) as pane:
+        expect_page(pane, 1, "Press Any Key To Continue")
+        pane.keys("x")
+        expect_page(pane, 2, "REFER TO OURSELVES AS")
+        os.kill(pane.program_pid(), signal.SIGTERM)
+        assert pane.status() == 128 + signal.SIGTERM
+        expect_page(pane, 2, "REFER TO OURSELVES AS", ended=True)
+        assert pane.modes_kept()
 
     # A key without a character code counts twice: page 1 goes straight to page 3.
     with tt.Pane(sys.argv[1]) as pane:

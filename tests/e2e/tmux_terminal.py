@@ -71,11 +71,16 @@ class Pane:
         removed; '?' where a cell shows no text-mode colour (the terminal's
         default colours, or a colour outside the palette). A blank's
         foreground cannot be seen ('.'); its blink is read as shown."""
+        return self.screen()[1]
+
+    def screen(self):
+        """The text and the attribute layers, read at one instant."""
         sections = {"foreground": [], "background": [], "blink": []}
+        text = ""
         pen = _Pen()  # attributes carry over from one row to the next
         # -N keeps the trailing cells, so their background is seen too.
         for line in self._tmux("capture-pane", "-p", "-e", "-N").split("\n")[:self.rows]:
-            cells, at = [], 0
+            cells, at, row = [], 0, ""
             while at < len(line):
                 m = _SGR.match(line, at)
                 if m:
@@ -83,7 +88,9 @@ class Pane:
                     at = m.end()
                     continue
                 cells.append((line[at] in _BLANKS, pen.fg, pen.bg, pen.blink))
+                row += line[at]
                 at += 1
+            text += row.rstrip(" ") + "\n"
             # The 80 columns of the screen; cells never written have no colours.
             cells = (cells + [(True, None, None, False)] * 80)[:80]
             marks = {name: "" for name in sections}
@@ -93,8 +100,14 @@ class Pane:
                 marks["blink"] += "*" if blink else "."  # a blank must show steady too
             for name, row in marks.items():
                 sections[name].append(row.rstrip("."))
-        return "".join(name + "\n" + "".join(row + "\n" for row in rows)
-                       for name, rows in sections.items())
+        return text, "".join(name + "\n" + "".join(row + "\n" for row in rows)
+                             for name, rows in sections.items())
+
+    def program_pid(self):
+        """The process id of the program the pane runs (a child of its wrapper)."""
+        wrapper = self._tmux("display-message", "-p", "#{pane_pid}").strip()
+        with open("/proc/%s/task/%s/children" % (wrapper, wrapper)) as f:
+            return int(f.read().split()[0])
 
     def cursor(self):
         """(row, column, shown) of the pane's cursor, counted from 1."""
@@ -113,26 +126,43 @@ class Pane:
                 raise AssertionError("cursor at %s, wanted %s" % (at, (row, column, shown)))
             time.sleep(0.02)
 
-    def screen(self):
-        """The text and the attribute layers, to compare two screens."""
-        return self.text(), self.layers()
-
-    def expect(self, fixtures, name, settle=2.0, top=1):
+    def expect(self, fixtures, name, settle=2.0, top=1, ended=False):
         """The pane shows the fixture `name`: its text, colours and blink,
         from screen row `top` on (a pane of 24 rows shows rows 1-24 or 2-25).
-        The terminal may still be taking in the update that drew it, so the
+        While the program waits, the cells the fixture marks blinking show
+        steady, all with their glyph or all as blanks (the program blinks
+        them itself); once it has `ended`, with the terminal's blink. The
+        terminal may still be taking in the update that drew it, so the
         screen has `settle` seconds to come to match."""
-        want_text = _view(read(os.path.join(fixtures, name + ".txt")), top, self.rows)
-        want_layers = _view(read(os.path.join(fixtures, name + ".colours")), top, self.rows)
+        wanted = [(_view(text, top, self.rows), _view(layers, top, self.rows))
+                  for text, layers in fixture_phases(fixtures, name, ended)]
         end = time.monotonic() + settle
         while True:
-            text, layers = self.text(), self.layers()
-            if (text, layers) == (want_text, want_layers) or time.monotonic() > end:
+            text, layers = self.screen()
+            if (text, layers) in wanted or time.monotonic() > end:
                 break
             time.sleep(0.05)
+        # Held against the phase its text shows, else the glyphs' phase.
+        want_text, want_layers = next((w for w in wanted if w[0] == text), wanted[0])
         assert text == want_text, "%s text differs:\n%s" % (name, text)
         assert layers == want_layers, "%s colours differ:\n%s" % (
             name, _difference(layers, want_layers))
+
+    def expect_blinking(self, fixtures, name, top=1, seconds=1.6):
+        """While the program waits on the fixture `name` (shown from row
+        `top` on), its blinking cells are seen with their glyph and as blanks
+        in turn, and the screen shows nothing else."""
+        phases = [(_view(text, top, self.rows), _view(layers, top, self.rows))
+                  for text, layers in fixture_phases(fixtures, name, ended=False)]
+        seen = set()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            screen = self.screen()
+            assert screen in phases, "%s while it blinks:\n%s%s" % ((name,) + screen)
+            seen.add(phases.index(screen))
+            time.sleep(0.05)
+        assert seen == {0, 1}, "the blinking cells showed only %s" % (
+            "their glyph" if seen == {0} else "blanks")
 
     def wait_for(self, predicate, timeout=10.0):
         end = time.monotonic() + timeout
@@ -225,6 +255,35 @@ def _hex(colour):
 
 
 _SECTIONS = ("foreground", "background", "blink")
+
+
+def fixture_phases(fixtures, name, ended):
+    """The fixture `name` as (text, layers) the way a terminal shows it: once
+    the program has ended, as it is; while it waits, in each phase of the
+    program's own blink: each cell marked blinking steady, with its glyph,
+    or a blank in its background."""
+    text = read(os.path.join(fixtures, name + ".txt"))
+    layers = read(os.path.join(fixtures, name + ".colours"))
+    if ended:
+        return [(text, layers)]
+    return [_blink_phase(text, layers, hidden) for hidden in (False, True)]
+
+
+def _blink_phase(text, layers, hidden):
+    rows = [row.ljust(80) for row in text.split("\n")[:25]]
+    lines = layers.split("\n")
+    at = {name: _SECTIONS.index(name) * 26 + 1 for name in _SECTIONS}
+    for row in range(25):
+        blink = lines[at["blink"] + row].ljust(80, ".")
+        fg = list(lines[at["foreground"] + row].ljust(80, "."))
+        glyphs = list(rows[row])
+        for column, mark in enumerate(blink):
+            if mark == "*" and hidden:
+                glyphs[column], fg[column] = " ", "."
+        rows[row] = "".join(glyphs).rstrip(" ")
+        lines[at["foreground"] + row] = "".join(fg).rstrip(".")
+        lines[at["blink"] + row] = blink.replace("*", ".").rstrip(".")
+    return "".join(row + "\n" for row in rows), "\n".join(lines)
 
 
 def _view(fixture, top, rows):

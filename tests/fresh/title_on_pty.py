@@ -1,9 +1,11 @@
 """Runs a command (the README's run command in the fresh root) on a
 pseudo-terminal of 80x25 until velmor's title screen shows, then leaves
 velmor with Break and a key, and expects status 0. What the command prints
-before the program starts (installing, building) is passed on as it comes."""
+before the program starts (installing, building) is passed on as it comes,
+and each of its lines must start at column 1."""
 
 import os
+import re
 import shutil
 import sys
 import time
@@ -27,6 +29,10 @@ def pass_on_until_title(session, timeout):
             sys.stdout.flush()
             passed = len(plain)
         if TITLE in output:
+            # A line feed without its carriage return: the terminal's output
+            # processing was off, and the next line started where this one ended.
+            staircase = re.search(rb"(?<!\r)\n", plain)
+            assert not staircase, "a line does not start at column 1: %r" % plain
             return
         if session.process_state() == "Z":
             break  # the command ended without the title

@@ -1,6 +1,6 @@
 // A program that faults through the console library, as velmor would if it
 // passed an argument out of range.
-#include "console/text_console.h"
+#include "console/posix_terminal.h"
 
 int main() {
   return console::RunProgram("fault_program", console::Profile::kVelmor, "VELMOR",

@@ -208,21 +208,44 @@ export function readFixture(folder, name) {
   return fixture;
 }
 
-// The page shows the fixture `name`, glyph, foreground, background and blink of every cell.
-export function expectScreen(s, folder, name) {
-  const want = readFixture(folder, name);
-  const got = asFixture(s);
-  const faults = [];
-  for (const layer of ['text', 'foreground', 'background', 'blink']) {
-    for (let row = 0; row < 25; ++row) {
-      if (got[layer][row] !== (want[layer][row] ?? '')) {
-        faults.push(`${layer} row ${row + 1}:\n  want ${JSON.stringify(want[layer][row])}\n` +
-                    `  got  ${JSON.stringify(got[layer][row])}`);
-      }
-    }
+// A fixture as the page shows it while the program waits: the program blinks
+// cells itself, so each cell marked blinking shows steady, with its glyph, or
+// (`hidden`) as a blank in its background.
+function whileWaiting(fixture, hidden) {
+  const out = { text: [], foreground: [], background: fixture.background, blink: [] };
+  for (let row = 0; row < 25; ++row) {
+    const blink = (fixture.blink[row] ?? '').padEnd(80, '.');
+    const text = [...(fixture.text[row] ?? '').padEnd(80, ' ')];
+    const fg = [...(fixture.foreground[row] ?? '').padEnd(80, '.')];
+    [...blink].forEach((mark, c) => {
+      if (mark === '*' && hidden) [text[c], fg[c]] = [' ', '.'];
+    });
+    out.text.push(text.join('').replace(/ +$/, ''));
+    out.foreground.push(trimDots(fg.join('')));
+    out.blink.push(trimDots(blink.replaceAll('*', '.')));
   }
-  if (faults.length > 0) throw new Error(`${name} differs:\n${faults.join('\n')}`);
-  console.log(`${name}: as the fixture`);
+  return out;
+}
+
+// The page shows the fixture `name`, glyph, foreground, background and blink
+// of every cell. While the program waits its blinking cells show in one phase
+// of its own blink; once it has `ended`, with the blink attribute.
+export function expectScreen(s, folder, name, { ended = false } = {}) {
+  const fixture = readFixture(folder, name);
+  const got = asFixture(s);
+  const phases = ended ? [fixture] : [whileWaiting(fixture, false), whileWaiting(fixture, true)];
+  const layers = ['text', 'foreground', 'background', 'blink'];
+  const faultsAgainst = (want) => layers.flatMap((layer) => [...Array(25).keys()]
+    .filter((row) => got[layer][row] !== (want[layer][row] ?? ''))
+    .map((row) => `${layer} row ${row + 1}:\n  want ${JSON.stringify(want[layer][row])}\n` +
+                  `  got  ${JSON.stringify(got[layer][row])}`));
+  if (phases.some((want) => faultsAgainst(want).length === 0)) {
+    console.log(`${name}: as the fixture`);
+    return;
+  }
+  // Held against the phase its text shows, else the glyphs' phase.
+  const want = phases.find((p) => p.text.every((row, r) => row === got.text[r])) ?? phases[0];
+  throw new Error(`${name} differs:\n${faultsAgainst(want).join('\n')}`);
 }
 
 // The site's size as a browser fetches it, each file gzip-compressed.

@@ -26,7 +26,8 @@ try {
   await waitFor(notice, shows('Press Any Key To Continue'), 'page 1');
   await notice.keyboard.press('x');
   await waitFor(notice, shows('REFER TO OURSELVES AS'), 'page 2');
-  await notice.waitForFunction(() => document.querySelector('.blink-layer.steady'));
+  // The blinking name in its shown phase.
+  await waitFor(notice, shows('QUILLON'), 'page 2 with its name shown');
   await notice.screenshot({ path: out('notice-maker') });
 } finally {
   await site.close();

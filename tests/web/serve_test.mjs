@@ -1,51 +1,135 @@
-// The site's local server: what each request gets, and that no request,
-// however malformed, stops it serving the next.
+// The site's local server: what each request gets (the file, compressed or
+// not, or 304 for a copy the browser has, or an error), that no request,
+// however malformed, stops it serving the next, and that a busy port is said
+// in one line.
 //   node serve_test.mjs
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { get } from 'node:http';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { request as send } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gunzipSync } from 'node:zlib';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const { serve } = await import(join(ROOT, 'web', 'serve.mjs'));
+const SERVER = join(ROOT, 'web', 'serve.mjs');
+const { serve } = await import(SERVER);
 
 // The path is sent as written: no client-side normalising of dots or escapes.
-const request = (port, path) => new Promise((done, fail) => {
-  get({ host: '127.0.0.1', port, path, agent: false }, (response) => {
-    let body = '';
-    response.setEncoding('utf8');
-    response.on('data', (chunk) => { body += chunk; });
-    response.on('end', () => done({ code: response.statusCode, body }));
-  }).on('error', fail);
+const request = (port, path, headers = {}, method = 'GET') => new Promise((done, fail) => {
+  send({ host: '127.0.0.1', port, path, headers, method, agent: false }, (response) => {
+    const chunks = [];
+    response.on('data', (chunk) => chunks.push(chunk));
+    response.on('end', () => {
+      const raw = Buffer.concat(chunks);
+      const gzipped = response.headers['content-encoding'] === 'gzip' && raw.length > 0;
+      done({ code: response.statusCode, headers: response.headers, raw,
+        body: (gzipped ? gunzipSync(raw) : raw).toString('utf8') });
+    });
+  }).on('error', fail).end();
 });
 
 const outside = mkdtempSync(join(tmpdir(), 'serve-test-'));
 const folder = join(outside, 'site');
 const failures = [];
+const script = `console.log("${'the program '.repeat(40)}");\n`;
 try {
   writeFileSync(join(outside, 'secret.txt'), 'outside the site\n');
   mkdirSync(folder);
   writeFileSync(join(folder, 'index.html'), 'the page\n');
   writeFileSync(join(folder, 'a b.txt'), 'spaced\n');
+  writeFileSync(join(folder, 'page.js'), script);
+  writeFileSync(join(folder, 'picture.png'), script);
+  const modified = new Date('2026-01-02T03:04:05Z');
+  utimesSync(join(folder, 'page.js'), modified, modified);
   const server = await serve(folder, 0);
   const port = server.address().port;
-  // (label, path, status, body)
+
+  const gzip = { 'Accept-Encoding': 'gzip, deflate, br' };
+  const tag = (await request(port, '/page.js')).headers.etag;
+  const gzipTag = (await request(port, '/page.js', gzip)).headers.etag;
+  const plain = { 'content-encoding': undefined, vary: 'Accept-Encoding' };
+  const zipped = { 'content-encoding': 'gzip', vary: 'Accept-Encoding' };
+  const revalidated = { etag: tag, 'cache-control': 'no-cache' };
+  // (label, path, request headers, status, headers wanted, body; '' for none)
   const rows = [
-    ['the folder is its index', '/', 200, 'the page\n'],
-    ['a file by name, with a query', '/index.html?program=notice', 200, 'the page\n'],
-    ['an escaped name', '/a%20b.txt', 200, 'spaced\n'],
-    ['a missing file', '/missing.js', 404, 'not found\n'],
-    ['an escaped slash out of the folder', '/..%2fsecret.txt', 403, 'forbidden\n'],
-    ['a malformed escape', '/%E0%A4%A', 400, 'bad request\n'],
-    ['an address with no host that parses', '//[', 400, 'bad request\n'],
-    ['served again after those', '/', 200, 'the page\n'],
+    ['the folder is its index', '/', {}, 200, {}, 'the page\n'],
+    ['a file by name, with a query', '/index.html?program=notice', {}, 200, {}, 'the page\n'],
+    ['an escaped name', '/a%20b.txt', {}, 200, {}, 'spaced\n'],
+    ['a missing file', '/missing.js', {}, 404, {}, 'not found\n'],
+    ['an escaped slash out of the folder', '/..%2fsecret.txt', {}, 403, {}, 'forbidden\n'],
+    ['a malformed escape', '/%E0%A4%A', {}, 400, {}, 'bad request\n'],
+    ['an address with no host that parses', '//[', {}, 400, {}, 'bad request\n'],
+    ['served again after those', '/', {}, 200, {}, 'the page\n'],
+    ['gzip to a browser that takes it', '/page.js', gzip, 200,
+      { ...zipped, 'cache-control': 'no-cache', 'last-modified': modified.toUTCString() }, script],
+    ['as it is to one that does not', '/page.js', {}, 200,
+      { ...plain, 'cache-control': 'no-cache', 'last-modified': modified.toUTCString() }, script],
+    ['as it is when gzip has weight 0', '/page.js', { 'Accept-Encoding': 'gzip;q=0, br' }, 200,
+      plain, script],
+    ['gzip when any encoding will do', '/page.js', { 'Accept-Encoding': '*' }, 200, zipped, script],
+    ['a picture as it is, whatever is accepted', '/picture.png', gzip, 200,
+      { 'content-encoding': undefined, vary: undefined }, script],
+    ['a file gzip would only make larger, as it is', '/index.html', gzip, 200, plain, 'the page\n'],
+    ['the copy the browser has: 304', '/page.js', { 'If-None-Match': tag }, 304, revalidated, ''],
+    ['its compressed copy: 304', '/page.js', { ...gzip, 'If-None-Match': `"x", W/${gzipTag}` }, 304,
+      { ...zipped, 'content-encoding': undefined, etag: gzipTag }, ''],
+    ['the plain copy when gzip is taken: the file', '/page.js', { ...gzip, 'If-None-Match': tag },
+      200, { ...zipped, etag: gzipTag }, script],
+    ['a copy of another version: the file', '/page.js', { 'If-None-Match': '"old"' }, 200, {},
+      script],
+    ['not modified since the file\'s time: 304', '/page.js',
+      { 'If-Modified-Since': modified.toUTCString() }, 304, revalidated, ''],
+    ['modified since then: the file', '/page.js',
+      { 'If-Modified-Since': new Date(modified - 1000).toUTCString() }, 200, {}, script],
+    ['a tag that does not match outweighs the time', '/page.js',
+      { 'If-None-Match': '"old"', 'If-Modified-Since': modified.toUTCString() }, 200, {}, script],
   ];
-  for (const [label, path, code, body] of rows) {
-    const got = await request(port, path);
-    if (got.code !== code || got.body !== body) {
-      failures.push(`${label} (${path}): ${got.code} ${JSON.stringify(got.body)}, wanted ${code}`);
+  for (const [label, path, headers, code, wanted, body] of rows) {
+    const got = await request(port, path, headers);
+    const wrong = Object.entries(wanted).filter(([name, value]) => got.headers[name] !== value)
+      .map(([name]) => `${name}: ${got.headers[name]}`);
+    if (got.code === 200 && Number(got.headers['content-length']) !== got.raw.length) {
+      wrong.push(`content-length: ${got.headers['content-length']} for ${got.raw.length} bytes`);
     }
+    if (got.code !== code || got.body !== body || wrong.length > 0) {
+      failures.push(`${label} (${path}): ${got.code} ${JSON.stringify(got.body.slice(0, 40))} ` +
+        `${wrong.join(', ')}; wanted ${code}`);
+    }
+  }
+
+  // (label, method, status, headers wanted, body)
+  const methods = [
+    ['HEAD: the headers alone', 'HEAD', 200, { ...zipped, etag: gzipTag }, ''],
+    ['POST: not allowed', 'POST', 405, { allow: 'GET, HEAD' }, 'not allowed\n'],
+  ];
+  for (const [label, method, code, wanted, body] of methods) {
+    const got = await request(port, '/page.js', gzip, method);
+    const wrong = Object.entries(wanted).filter(([name, value]) => got.headers[name] !== value);
+    if (got.code !== code || got.body !== body || wrong.length > 0) {
+      failures.push(`${label}: ${got.code} ${JSON.stringify(got.body)} ` +
+        JSON.stringify(got.headers));
+    }
+  }
+
+  // A new version of the file, as a new build writes it: the old copies are stale.
+  const newScript = script.replaceAll('the program', 'the new one');
+  writeFileSync(join(folder, 'page.js'), newScript);
+  for (const [label, headers] of [['plain', { 'If-None-Match': tag }],
+    ['compressed', { ...gzip, 'If-None-Match': gzipTag }]]) {
+    const got = await request(port, '/page.js', headers);
+    if (got.code !== 200 || got.body !== newScript) {
+      failures.push(`a new version after its old ${label} copy: ${got.code} ` +
+        got.body.slice(0, 40));
+    }
+  }
+
+  // A busy port: one line that names it and says how to choose another, and status 1.
+  const busy = spawnSync(process.execPath, [SERVER, folder, String(port)], { encoding: 'utf8' });
+  const said = busy.stderr.trimEnd().split('\n');
+  if (busy.status !== 1 || said.length !== 1 || !said[0].includes(`port ${port} `) ||
+      !said[0].includes('scripts/web.sh --serve PORT')) {
+    failures.push(`a busy port: status ${busy.status}, said ${JSON.stringify(busy.stderr)}`);
   }
   server.close();
 } finally {

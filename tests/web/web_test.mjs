@@ -104,7 +104,7 @@ const cases = {
     await expectDrawn(page, third, 'page 3');
     await page.keyboard.press('x');
     assert((await ended(page)) === 0, 'exit status');
-    expectScreen(await screen(page), noticeFixtures, 'page3');  // the last page stays
+    expectScreen(await screen(page), noticeFixtures, 'page3', { ended: true });  // it stays
     // Enter on "Play again" starts afresh, and no key of it reaches the new run.
     await page.keyboard.press('Enter');
     expectScreen(await waitFor(page, shows('Press Any Key To Continue'), 'page 1 again'),

@@ -5,7 +5,6 @@
 // reads the keyboard and holds the selection; the drawing and the words for
 // screen readers are made from its cells.
 import { Terminal } from './xterm.js';
-import { BlinkLayer } from './blink.js';
 import { ScreenCanvas, fitSize, readFont } from './canvas.js';
 import { PageDevice, WorkerTimers } from './device.js';
 import { firstLoad, load, program } from './load.js';
@@ -217,7 +216,6 @@ function openTerminal() {
   opened = true;
   terminal.open(box);
   quietCaret(terminal.textarea);
-  new BlinkLayer(terminal).update();
   if (end.hidden) terminal.focus();
 }
 

@@ -52,6 +52,11 @@ class Device {
   // shown in its place), kept ready for an end that comes without warning,
   // such as a crash. Called after each update.
   virtual void SetLeaveBytes(std::string_view bytes) { (void)bytes; }
+  // Where a code address lies in the program, for the fault message: an
+  // offset into its binary where the platform can tell, else the address.
+  virtual std::uintptr_t CodeOffset(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address);
+  }
 };
 
 }  // namespace console

@@ -3,21 +3,18 @@
 // clock and a random source.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "console/device.h"
+#include "console/text_screen.h"
 
 namespace console {
 
 // Printed and read texts are byte strings of code page 437 glyph codes.
 using Text = std::string;
-
-// A whole screen: 2000 cells row by row, each its glyph byte then its attribute byte.
-using ScreenPage = std::array<std::uint8_t, 4000>;
 
 // The two programs' consoles differ in a few rules: range faults or masking,
 // how an extended key reads, and the text rows at start.
@@ -93,9 +90,5 @@ using ProgramBody = std::function<void(TextConsole&)>;
 // (for tests) sees the console once the body has ended.
 int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
                 const ProgramBody& body, const std::function<void(const TextConsole&)>& after = {});
-
-// Runs `body` on the controlling terminal and restores the terminal at every
-// way out; returns the exit status. `name` prefixes a message on standard error.
-int RunProgram(const char* name, Profile profile, const char* module, const ProgramBody& body);
 
 }  // namespace console

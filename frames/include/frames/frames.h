@@ -8,7 +8,11 @@
 
 namespace frames {
 
-// Style 1 draws single lines; every other style double lines.
+// The styles the board program draws with: exactly 1 is the single-line
+// set, every other style the double-line set.
+inline constexpr std::int16_t kSingleLine = 1;
+inline constexpr std::int16_t kDoubleLine = 2;
+
 void DrawFrame(console::TextConsole& console, std::int16_t left, std::int16_t right,
                std::int16_t top, std::int16_t bottom, std::int16_t style);
 

@@ -1,44 +1,51 @@
-// The controlling terminal as a Device: raw mode, size, signals, and the
-// terminal's modes restored on every way out.
+// The controlling terminal as a Device: raw mode, writes that never block
+// for good, stop and continue, the terminal's foreground, and the terminal's
+// modes given back on every way out.
 #pragma once
 
-#include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/device.h"
 #include "console/text_console.h"
+#include "signals.h"
+#include "terminal_kind.h"
 
 namespace console {
 
 class TerminalSession final : public Device {
  public:
-  // Opens the controlling terminal and enters raw mode; on failure returns
-  // null with the reason in `error`.
+  // Opens the controlling terminal and enters raw mode, once the program is
+  // in the terminal's foreground (in the background it waits, stopped, as
+  // the kernel stops a job that uses its terminal). On failure returns null
+  // with the reason in `error`; there is one session at a time.
   static std::unique_ptr<TerminalSession> Open(std::string& error);
-  // Gives the terminal back. From then on the keyboard's signal keys (Ctrl+C,
-  // Ctrl+Z, Ctrl+\) are ignored until the process ends, so that input still
-  // arriving cannot stop or kill a program that is leaving.
+  // Gives the terminal back, if it is still the program's to give. From
+  // then on the keyboard's signal keys are ignored until the process ends.
   ~TerminalSession() override;
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
 
   // Writes without ever blocking for good: while the terminal takes nothing,
   // it waits on the terminal and the signals together. A signal that ends,
-  // stops or breaks drops the rest of `bytes`.
+  // stops or breaks drops the rest of `bytes`. Nothing is written while the
+  // program is in the background.
   void Write(std::string_view bytes) override;
   DeviceEvent Wait(std::int64_t timeout_ms) override;
   std::int64_t NowMs() override;
   TimeOfDay LocalTime() override;
   TerminalSize Size() override;
   void SetLeaveBytes(std::string_view bytes) override;
+  std::uintptr_t CodeOffset(const void* address) override;
 
-  // Asks the terminal whether it shows UTF-8: a two-byte character, then a
-  // cursor position request. One column advanced, or no answer, is UTF-8;
-  // two columns are an 8-bit terminal. The probe is erased; keys typed
-  // meanwhile are kept for the program.
+  // Asks the terminal whether it shows UTF-8 (see kProbe); no answer within
+  // a short time counts as UTF-8. The probe is erased; keys typed meanwhile
+  // are kept for the program, and an answer that comes later is still taken
+  // out of the input, but changes nothing.
   bool ShowsUtf8();
 
  private:
@@ -46,7 +53,7 @@ class TerminalSession final : public Device {
   // are one stop, a continue cancels a stop before it, resizes are one.
   struct Pending {
     int terminate = 0;  // the first signal that ends the program
-    bool stop = false;
+    int stop = 0;       // the stop asked for: SIGTSTP, SIGTTIN or SIGTTOU
     bool interrupt = false;
     bool redraw = false;
     bool resize = false;
@@ -57,40 +64,41 @@ class TerminalSession final : public Device {
     bool urgent = false;     // a signal that ends, stops or breaks
     bool continued = false;  // SIGCONT
   };
+  enum class Place { kForeground, kBackground, kGone };
 
-  TerminalSession(int tty, int pipe_read, const termios& saved);
-  void InstallHandlers();
-  void RestoreHandlers();
-  void EnterRawMode();
+  TerminalSession(int tty, const termios& saved, std::unique_ptr<SignalRelay> signals);
+  Place Whereabouts() const;
+  bool TakeTerminal(bool modes_again);
+  bool AwaitForeground();
+  bool StopInBackground();
+  void Lose();
   Arrived DrainSignals();
   std::optional<DeviceEvent> TakePending();
   bool Send(std::string_view bytes);
   bool AwaitRoom();
   void AfterCut();
-  void Suspend();
-  void StopUnlessContinued();
+  void Suspend(int signal);
+  void GiveBack();
+  void StopUnlessContinued(int signal);
   void BeginEnding();
+  std::string ReadInput();
 
   int tty_;
-  int pipe_read_;
+  pid_t group_;  // the program's process group
   termios saved_;
+  std::unique_ptr<SignalRelay> signals_;
   Pending pending_;
+  ProbeAnswer answer_;
   std::string typed_;           // keys that came with the probe's answer
+  bool raw_ = false;            // the terminal has the session's modes
+  bool stopped_ = false;        // stopped in the background since the modes were last set
+  int modes_error_ = 0;         // why the modes could not be set (errno)
+  bool gone_ = false;           // the terminal is lost for good: ends as a hang-up
   bool broken_ = false;         // writes failed: the terminal has gone
   bool cut_ = false;            // the last write was cut: the terminal may be inside a sequence
   bool ending_ = false;         // the program is leaving: waits for room are bounded
   std::int64_t end_by_ms_ = 0;  // while ending, no wait for room goes past this
-  std::vector<std::pair<int, struct sigaction>> previous_;  // handlers before the session
 };
-
-enum class Charset {
-  kUtf8,
-  kOther,    // a named character set that is not UTF-8
-  kUnnamed,  // the C/POSIX locale: only the terminal can tell
-};
-
-// The character set of the user's locale, from setlocale and nl_langinfo.
-Charset LocaleCharset();
 
 // How to draw on this terminal, from COLORTERM, TERM, STY and the locale;
 // where the locale names no character set, the session asks the terminal.

@@ -1,0 +1,119 @@
+// The terminal session's signals: which it handles and how, the self-pipe
+// that carries them to the session's waits, and the restore a handler does
+// when the process must end at once (a crash).
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace console {
+
+// What a handler that ends the process at once gives back to the terminal.
+enum class Restore {
+  kNothing,        // the terminal has its own modes, or is not ours to touch
+  kModes,          // the modes at start: the last bytes have gone out already
+  kModesAndBytes,  // the modes at start, then the bytes that end a run
+};
+
+class SignalRelay {
+ public:
+  // Installs the handlers for a session on terminal `tty`, whose modes at
+  // start are `saved`. One relay at a time in a process; null with the
+  // reason in `error` when another is open or a handler cannot be set.
+  static std::unique_ptr<SignalRelay> Install(int tty, const termios& saved, std::string& error);
+  // Every handler as it was at start, but the keyboard's signals once
+  // IgnoreKeyboardSignals has run: they stay ignored.
+  ~SignalRelay();
+  SignalRelay(const SignalRelay&) = delete;
+  SignalRelay& operator=(const SignalRelay&) = delete;
+
+  // Readable while signals wait to be taken.
+  int fd() const { return pipe_read_; }
+  // Calls `each(signal)` for every signal that came since the last call,
+  // in the order they came.
+  template <typename Each>
+  void Take(Each each);
+
+  // What a crash restores from now on.
+  void SetRestore(Restore what);
+  // A write is under way or was cut, so the terminal may be inside a
+  // sequence: a restore begins by cancelling it.
+  void SetMidWrite(bool mid_write);
+  // The bytes that end a run as things stand; longer than kLeaveMax, the
+  // last that fitted stay.
+  void SetLeaveBytes(std::string_view bytes);
+  static constexpr std::size_t kLeaveMax = 128;
+  // Sends the bytes that end a run now, without waiting: a cancel first
+  // with `cancel`, the end of a synchronized update, the leave bytes.
+  void WriteRestore(bool cancel);
+
+  // Stops the process with `signal`'s default action, as a job is stopped,
+  // and returns once it is continued; whether the stop was sent. `signal`
+  // and SIGCONT are held while it is decided, since a stop sent drops a
+  // continue still held and a continue drops a stop still held: `send()`
+  // says whether to send the stop, then `keep()` whether to let it act
+  // (false drops it while it is still held).
+  template <typename Send, typename Keep>
+  bool StopProcess(int signal, Send send, Keep keep);
+  // The keyboard's signal keys (Ctrl+C, Ctrl+Z, Ctrl+\) do nothing from now
+  // until the process ends, so that input still arriving while the program
+  // leaves cannot stop or kill it.
+  void IgnoreKeyboardSignals();
+
+ private:
+  explicit SignalRelay(int pipe_read) : pipe_read_(pipe_read) {}
+  bool InstallHandlers(std::string& error);
+  // `signal` takes its default action until UseOwn gives it the session's
+  // handling again, or leaves it ignored if it was at start. Ignore drops
+  // one still held.
+  void UseDefault(int signal);
+  void Ignore(int signal);
+  void UseOwn(int signal);
+
+  int pipe_read_;
+  std::vector<std::pair<int, struct sigaction>> previous_;  // handlers before the session
+  bool keyboard_ignored_ = false;
+};
+
+template <typename Each>
+void SignalRelay::Take(Each each) {
+  unsigned char signals[64];
+  for (;;) {
+    const ssize_t n = read(pipe_read_, signals, sizeof signals);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) each(static_cast<int>(signals[i]));
+  }
+}
+
+template <typename Send, typename Keep>
+bool SignalRelay::StopProcess(int signal, Send send, Keep keep) {
+  sigset_t held;
+  sigset_t mask;
+  sigemptyset(&held);
+  sigaddset(&held, signal);
+  sigaddset(&held, SIGCONT);
+  sigprocmask(SIG_BLOCK, &held, &mask);
+  bool sent = send();
+  if (sent) {
+    UseDefault(signal);
+    kill(getpid(), signal);
+    if (!keep()) {
+      Ignore(signal);  // drops the stop still held
+      sent = false;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);  // a stop sent takes effect here
+  UseOwn(signal);
+  return sent;
+}
+
+}  // namespace console

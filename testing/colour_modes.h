@@ -1,0 +1,16 @@
+// The two colour modes the renderer draws in, each with a label for a trace.
+#pragma once
+
+#include "console/text_console.h"
+
+namespace testing_support {
+
+struct ColourModeCase {
+  const char* label;
+  console::RenderOptions options;
+};
+inline constexpr ColourModeCase kColourModes[] = {
+    {"16 colours", {console::ColourMode::kAnsi16, false}},
+    {"24-bit colour", {console::ColourMode::kTrueColour, false}}};
+
+}  // namespace testing_support

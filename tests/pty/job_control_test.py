@@ -1,0 +1,313 @@
+"""Stop, continue and the foreground: signals sent from outside, storms of
+them, and the programs as jobs of a real interactive shell (bash with job
+control on a terminal of its own), where a job in the background never
+draws nor changes the terminal's modes, and `kill %1` ends it."""
+
+import ctypes
+import os
+import random
+import re
+import shutil
+import signal
+import termios
+import time
+
+from programs import (NOTICE, SYNC_START, VELMOR, at_page_one, block_output, each_row,
+                      ends_restored, run, wait_state)
+from pty_session import PtySession
+from renderer_output import SEQUENCE
+
+
+def test_stop_and_continue():
+    """SIGTSTP, SIGTTIN or SIGTTOU from outside: the terminal given back,
+    stopped; continued: raw mode again and the screen drawn once."""
+    def check(label, number):
+        with PtySession([NOTICE], job_control=True) as session:
+            at_page_one(session)
+            raw = session.modes_now()
+            assert raw != session.modes_before, "raw mode while running"
+            session.signal(number)
+            wait_state(session, "T", 2.0)
+            assert session.modes_kept(), "the terminal is given back before the stop"
+            mark = len(session.output())
+            session.wait_output(b"\x1b[?25h", start=mark - 16)  # the cursor shown at the stop
+            mark = len(session.output())
+            session.signal(signal.SIGCONT)
+            session.wait_output(b"Press Any Key To Continue", start=mark)
+            assert session.modes_now() == raw, "raw mode again"
+            redraw = session.output()[mark:]
+            assert redraw.count(b"\xe2\x96\x91") >= 80, "the whole screen is drawn again"
+            assert redraw.count(SYNC_START) == 1, "drawn again once"
+            session.send(b"abc")
+            ends_restored(session, 0)
+
+    each_row([("SIGTSTP", signal.SIGTSTP), ("SIGTTIN sent with kill", signal.SIGTTIN),
+              ("SIGTTOU sent with kill", signal.SIGTTOU)], check)
+
+
+def test_signal_storm():
+    """Signals that queue up merge: one stop, one redraw; a storm ends running."""
+
+    def three_stops(session):
+        block_output(session)
+        for _ in range(3):
+            session.signal(signal.SIGTSTP)
+            time.sleep(0.05)
+        wait_state(session, "T", 1.0)
+        session.resume_reading()
+        session.signal(signal.SIGCONT)  # one continue for the one stop
+
+    def storm(session):
+        rng = random.Random(13)
+        kinds = (signal.SIGWINCH, signal.SIGTSTP, signal.SIGCONT)
+        for number in [rng.choice(kinds) for _ in range(1999)] + [signal.SIGCONT]:
+            session.signal(number)
+
+    def resize_burst(session):
+        session.settle()
+        before = session.bytes_written()
+        session.signal(signal.SIGWINCH)
+        one = session.settle() - before
+        block_output(session)
+        before = session.bytes_written()
+        for _ in range(200):
+            session.signal(signal.SIGWINCH)
+        session.resume_reading()
+        burst = session.settle() - before
+        print("   one redraw %d bytes; 200 resizes while blocked: %d bytes" % (one, burst))
+        assert burst <= 2 * one + 4096, "200 resizes wrote %d bytes, one redraw %d" % (burst, one)
+
+    # (label, terminal size, what is done)
+    rows = [
+        ("three stops 50 ms apart, one continue", (25, 80), three_stops),
+        ("2000 random resizes, stops and continues", (40, 120), storm),
+        ("200 resizes while the output is blocked", (300, 300), resize_burst),
+    ]
+
+    def check(label, size, act):
+        with PtySession([NOTICE], rows=size[0], columns=size[1], job_control=True) as session:
+            at_page_one(session)
+            act(session)
+            time.sleep(1.0)
+            assert session.process_state() != "T", "stopped at the end"
+            session.signal(signal.SIGTERM)
+            ends_restored(session, 128 + 15)
+
+    each_row(rows, check)
+
+
+class Shell:
+    """An interactive bash with job control on a terminal of its own, as a
+    user has it. Job changes are reported at once (set -b)."""
+
+    PROMPT = b"<ready>"
+
+    def __init__(self):
+        self.pty = PtySession([shutil.which("bash"), "--norc", "--noprofile", "-i"],
+                              env={"PS1": self.PROMPT.decode(), "HISTFILE": "/dev/null",
+                                   "TERM": "xterm", "PROMPT_COMMAND": ""})
+        self.prompts = 0
+        self.await_prompt()
+        self.run("set -b")
+
+    def await_prompt(self, timeout=15.0):
+        end = time.monotonic() + timeout
+        while self.pty.output().count(self.PROMPT) <= self.prompts:
+            assert time.monotonic() < end, "no prompt; output ends %r" % self.pty.output()[-200:]
+            time.sleep(0.02)
+        self.prompts = self.pty.output().count(self.PROMPT)
+
+    def mark(self):
+        return len(self.pty.output())
+
+    def type(self, line):
+        self.pty.send(line.encode() + b"\r")
+
+    def run(self, line):
+        self.type(line)
+        self.await_prompt()
+
+    def start(self, program, background):
+        """Starts a job and returns its process id."""
+        if background:
+            mark = self.mark()
+            self.run(program + " & echo job=$!")
+            return int(re.search(rb"job=(\d+)", self.pty.output()[mark:]).group(1))
+        self.type(program)
+        end = time.monotonic() + 15
+        while True:
+            children = [p for p in _children(self.pty.pid) if _state(p)]
+            if children:
+                return children[0]
+            assert time.monotonic() < end, "the job did not start"
+            time.sleep(0.02)
+
+    def modes_are_raw(self):
+        """The program's raw mode: no signal keys, no output processing. The
+        shell's own modes, at its prompt and for a command, keep both."""
+        modes = self.pty.modes_now()
+        return not modes[3] & termios.ISIG and not modes[1] & termios.OPOST
+
+    def wait_output(self, needle, start, timeout=15.0):
+        self.pty.wait_output(needle, timeout=timeout, start=start)
+
+    def drew_since(self, mark):
+        """Whether a program sent any of its sequences (the shell sends none of
+        them): a drawing, attributes, the cursor moved or shown."""
+        return SEQUENCE.search(self.pty.output()[mark:]) is not None
+
+    def close(self):
+        self.pty.close()
+
+
+def _children(pid):
+    with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+        return [int(p) for p in f.read().split()]
+
+
+def _state(pid):
+    """A process's state (R, S, T, Z...), or None when it has gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+def _wait_state(pid, wanted, timeout=15.0):
+    end = time.monotonic() + timeout
+    while _state(pid) not in wanted:
+        assert time.monotonic() < end, "state %s, not %s" % (_state(pid), wanted)
+        time.sleep(0.02)
+
+
+def test_shell_jobs():
+    """Each row starts velmor as a job, stops it in one way or another, and
+    then ends it with `kill %1` (or a crash) or brings it back with `fg`."""
+    title = b"PRESS ANY KEY TO BEGIN"
+
+    def background(shell, job):  # velmor &: stopped at once, nothing drawn
+        pass
+
+    def tstp(shell, job):  # kill -TSTP, as Ctrl+Z would in a program that takes it
+        os.kill(job, signal.SIGTSTP)
+        _wait_state(job, "T")
+        shell.await_prompt()  # the shell has the terminal again
+
+    def tstp_bg(shell, job):  # then bg: running in the background, so stopped again
+        tstp(shell, job)
+        shell.run("bg")  # the continue makes it run: a stop now is its own
+        _wait_state(job, "T")
+
+    def sigstop(shell, job):  # a stop the program cannot see; the shell takes its modes back
+        os.kill(job, signal.SIGSTOP)
+        _wait_state(job, "T")
+        shell.await_prompt()
+
+    # (label, started in the background, how it is stopped, how it goes on)
+    rows = [
+        ("velmor &, kill %1", True, background, "kill"),
+        ("velmor &, fg", True, background, "fg"),
+        ("velmor, kill -TSTP, kill %1", False, tstp, "kill"),
+        ("velmor, kill -TSTP, fg", False, tstp, "fg"),
+        ("velmor, kill -TSTP, bg, kill %1", False, tstp_bg, "kill"),
+        ("velmor, kill -TSTP, bg, fg", False, tstp_bg, "fg"),
+        ("velmor, kill -STOP, kill %1", False, sigstop, "kill"),
+        ("velmor, kill -STOP, fg", False, sigstop, "fg"),
+        ("velmor, kill -STOP, a crash in the background", False, sigstop, "crash"),
+    ]
+
+    def check(label, in_background, stop, then):
+        shell = Shell()
+        try:
+            mark = shell.mark()
+            job = shell.start(VELMOR, in_background)
+            if not in_background:
+                shell.wait_output(title, start=mark)
+                assert shell.modes_are_raw(), "raw mode in the foreground"
+            stop(shell, job)
+            _wait_state(job, "T")
+            stopped = shell.mark()
+            assert not shell.modes_are_raw(), "the shell's modes while the job is stopped"
+            if in_background:
+                assert not shell.drew_since(mark), "drew from the background"
+            if then in ("kill", "crash"):
+                if then == "crash":
+                    os.kill(job, signal.SIGSEGV)
+                    shell.type("bg")
+                else:
+                    shell.type("kill %1")
+                shell.wait_output(b"Exit 143" if then == "kill" else b"Segmentation fault",
+                                  start=stopped)
+                _wait_state(job, (None,))
+                assert not shell.drew_since(stopped), "drew after the stop"
+                assert not shell.modes_are_raw(), "the shell's modes after the end"
+                return
+            shell.type("fg")
+            shell.wait_output(title, start=stopped)
+            time.sleep(0.3)
+            assert shell.modes_are_raw(), "raw mode again in the foreground"
+            drawn = shell.pty.output()[stopped:]
+            assert drawn.count(SYNC_START) == 1, "drawn %d times" % drawn.count(SYNC_START)
+            shell.pty.send(b"\x1c")  # Break, then a key: the end
+            shell.wait_output(b"Hit any key to return to system", start=stopped)
+            time.sleep(0.7)
+            shell.pty.send(b"k")
+            shell.await_prompt()
+            _wait_state(job, (None,))
+            assert not shell.modes_are_raw(), "the shell's modes after the end"
+        finally:
+            shell.close()
+
+    each_row(rows, check)
+
+
+def test_nested_shell():
+    """velmor & in a shell started from a shell, then `exit` twice: the inner
+    shell ends and its stopped job with it. The job must never draw over the
+    outer shell. With the signals the shell sends ignored, the orphaned job
+    ends as on a hang-up."""
+    # The test adopts the orphaned job, to read its exit status.
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+    # (label, the inner shell's setting before the job, its exit status)
+    rows = [
+        ("the inner shell ends its stopped job", "", 128 + 15),
+        ("SIGHUP and SIGTERM ignored: orphaned, it ends as on a hang-up", 'trap "" HUP TERM', 128 + 1),
+    ]
+
+    def check(label, setting, status):
+        shell = Shell()
+        try:
+            shell.run("bash --norc --noprofile -i")
+            if setting:
+                shell.run(setting)
+            job = shell.start(VELMOR, True)
+            _wait_state(job, "T")
+            mark = shell.mark()
+            shell.run("exit")  # "There are stopped jobs."
+            shell.run("exit")
+            end = time.monotonic() + 15
+            while True:
+                try:
+                    pid, code = os.waitpid(job, os.WNOHANG)  # adopted once the inner shell ends
+                except ChildProcessError:
+                    pid = 0
+                if pid:
+                    break
+                assert time.monotonic() < end, "the job is still there: %s" % _state(job)
+                time.sleep(0.02)
+            got = os.waitstatus_to_exitcode(code)
+            assert got == status, "exit status %d, wanted %d" % (got, status)
+            shell.type("echo outer' 'shell")
+            shell.wait_output(b"outer shell\r\n", start=mark)
+            assert not shell.drew_since(mark), "drew over the outer shell"
+            assert not shell.modes_are_raw(), "the outer shell's modes"
+        finally:
+            shell.close()
+
+    each_row(rows, check)
+
+
+run(globals())
