@@ -15,7 +15,8 @@ needs=(
   "python3|^(e2e|pty)_"
   "tmux|^e2e_"
   "groff-base|^man_"
-  "emscripten chromium nodejs npm|^web"
+  "emscripten fonts-pc nodejs npm chromium|^web"
+  "firefox-esr|^web_firefox_"
 )
 packages=()
 for row in "${needs[@]}"; do read -ra words <<<"${row%%|*}" && packages+=("${words[@]}"); done

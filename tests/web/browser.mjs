@@ -1,6 +1,6 @@
-// The web edition in headless Chromium: a local server over the built site,
-// a page per program, and the page's screen read back in the form of the
-// screen fixture files, so that both compare cell by cell.
+// The web edition in headless browsers, Chromium and Firefox: a local server
+// over the built site, a page per program, and the page's screen read back
+// in the form of the screen fixture files, so that both compare cell by cell.
 import { accessSync, constants, existsSync, readFileSync, readdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { delimiter, dirname, join } from 'node:path';
@@ -10,17 +10,23 @@ import { gzipSync } from 'node:zlib';
 export const SKIP = 77;  // ctest counts this exit status as skipped
 export const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SITE = join(ROOT, 'build-web', 'site');
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 export function skip(reason) {
   console.log(`skipped: ${reason}`);
   process.exit(SKIP);
 }
 
-// The browser to drive: $CHROMIUM, else chromium on PATH.
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+// The browsers: the environment variable that names one, else the program
+// looked for on PATH, and the package that brings it.
+const BROWSERS = {
+  chromium: { variable: 'CHROMIUM', program: 'chromium', package: 'chromium' },
+  firefox: { variable: 'FIREFOX', program: 'firefox-esr', package: 'firefox-esr' },
+};
+
+function findProgram(name) {
   for (const folder of (process.env.PATH ?? '').split(delimiter)) {
-    const candidate = join(folder, 'chromium');
+    const candidate = join(folder, name);
     try {
       accessSync(candidate, constants.X_OK);
       return candidate;
@@ -29,44 +35,124 @@ function findChromium() {
   return null;
 }
 
-// Starts the server and the browser, or ends the test as skipped without them.
-export async function openSite() {
-  const chromium = findChromium();
-  if (!chromium) skip('chromium is not installed (apt-get install chromium)');
-  let driver;
+// Starts the server and `which` browser, its window `width` x `height` CSS
+// pixels at the device pixel ratio `ratio` (the browser's own scale factor,
+// not an emulation), or ends the test as skipped without them.
+export async function openSite(which = 'chromium', { ratio = 1, width = 1000, height = 640 } = {}) {
+  const known = BROWSERS[which];
+  const executable = process.env[known.variable] || findProgram(known.program);
+  if (!executable) skip(`${known.program} is not installed (apt-get install ${known.package})`);
+  let puppeteer;
   try {
-    driver = createRequire(join(ROOT, 'web', 'package.json'))('playwright-core');
+    const entry = createRequire(join(ROOT, 'web', 'package.json')).resolve('puppeteer-core');
+    puppeteer = (await import(entry)).default;
   } catch {
-    skip('the node modules are missing (scripts/web.sh installs them)');
+    skip('the test modules are missing (tests/web/build_site.sh installs them)');
   }
   if (!existsSync(join(SITE, 'index.html'))) skip('the site is not built (scripts/web.sh)');
   const { serve } = await import(join(ROOT, 'web', 'serve.mjs'));
   const server = await serve(SITE, 0);
-  const browser = await driver.chromium.launch({
-    executablePath: chromium,
+  const browser = await puppeteer.launch(which === 'firefox' ? {
+    browser: 'firefox', executablePath: executable, headless: true, defaultViewport: null,
+    args: [`--width=${width}`, `--height=${height}`],
+    extraPrefsFirefox: { 'layout.css.devPixelsPerPx': String(ratio) },
+  } : {
+    executablePath: executable, headless: true, defaultViewport: null,
+    // A hidden tab's timers held back as in the browser people use.
+    ignoreDefaultArgs: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+                        '--disable-backgrounding-occluded-windows'],
     // No traffic but to the local server: the background services stay off.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+           '--disable-component-update', '--disable-sync', `--force-device-scale-factor=${ratio}`,
+           `--window-size=${width},${height}`,
+           ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
   });
   const base = `http://127.0.0.1:${server.address().port}/`;
-  return {
+  const site = {
+    which,
     browser,
     base,
-    // A page showing `program`, its errors failing the test.
-    async open(program, viewport = { width: 1000, height: 640 }) {
-      const page = await browser.newPage({ viewport });
-      page.on('pageerror', (error) => { throw error; });
-      await page.goto(base + (program === 'notice' ? '?program=notice' : ''));
+    url: (program) => base + (program === 'notice' ? '?program=notice' : ''),
+    // A page showing `program` in a window of `size` CSS pixels, its errors failing the test.
+    async open(program, size = { width, height }) {
+      const page = await browser.newPage();
+      page.on('pageerror', (error) => {
+        console.error(`the page failed: ${error.message}`);
+        process.exit(1);
+      });
+      await site.resize(page, size.width, size.height);
+      await page.goto(site.url(program));
       return page;
     },
+    // Makes the page's viewport `w` x `h` CSS pixels: Chromium's window is
+    // resized (its viewport is the window less a fixed frame), Firefox's
+    // viewport set.
+    async resize(page, w, h) {
+      if (which === 'firefox') return page.setViewport({ width: w, height: h });
+      const session = await page.createCDPSession();
+      const { windowId } = await session.send('Browser.getWindowForTarget');
+      const inner = await page.evaluate(() => [innerWidth, innerHeight]);
+      const { bounds } = await session.send('Browser.getWindowBounds', { windowId });
+      await session.send('Browser.setWindowBounds', { windowId, bounds: {
+        width: w + bounds.width - inner[0], height: h + bounds.height - inner[1] } });
+      await session.detach();
+    },
+    // A reading of the browser's processor time, and the seconds of it since one.
+    cpuReading: () => treeTicks(browser.process().pid),
+    cpuSince: (reading) => cpuSince(browser.process().pid, reading),
     async close() {
       await browser.close();
       server.close();
     },
   };
+  return site;
 }
 
-export const screen = (page) => page.evaluate(() => window.consoleScreen());
+// Processor time (user and system), in clock ticks, of a process and each
+// of its descendants, by process id, from /proc.
+function treeTicks(root) {
+  const processes = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'latin1');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      processes.push({ pid: Number(name), parent: Number(fields[1]),
+                       ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {}  // gone meanwhile
+  }
+  const tree = new Map([[root, 0]]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const p of processes) {
+      if (!tree.has(p.pid) && tree.has(p.parent)) {
+        tree.set(p.pid, 0);
+        grown = true;
+      }
+    }
+  }
+  for (const p of processes) if (tree.has(p.pid)) tree.set(p.pid, p.ticks);
+  return tree;
+}
+
+// Seconds of processor time the browser's processes take from `before` (a
+// reading of treeTicks) to now; a process that ended meanwhile counts for nothing.
+function cpuSince(root, before) {
+  let ticks = 0;
+  for (const [pid, now] of treeTicks(root)) ticks += now - (before.get(pid) ?? 0);
+  return ticks / 100;  // clock ticks a second, as Linux reports them
+}
+
+// Presses a key or a combination such as 'Control+Backslash'.
+export async function press(page, keys) {
+  const parts = keys.split('+');
+  for (const key of parts.slice(0, -1)) await page.keyboard.down(key);
+  await page.keyboard.press(parts.at(-1));
+  for (const key of parts.slice(0, -1).reverse()) await page.keyboard.up(key);
+}
+
+// The page's screen, or null before the page has started.
+export const screen = (page) => page.evaluate(() => (window.consoleScreen ? window.consoleScreen() : null));
 
 // Waits until `predicate(screen)` holds and the screen has stopped changing.
 export async function waitFor(page, predicate, what, timeout = 10000) {
@@ -74,11 +160,12 @@ export async function waitFor(page, predicate, what, timeout = 10000) {
   let last = null;
   for (;;) {
     const now = await screen(page);
-    if (predicate(now) && JSON.stringify(now) === JSON.stringify(last)) return now;
+    const holds = now !== null && predicate(now);
+    if (holds && JSON.stringify(now) === JSON.stringify(last)) return now;
     if (Date.now() > end) {
-      throw new Error(`timed out waiting for ${what}; the page shows:\n${now.rows.join('\n')}`);
+      throw new Error(`timed out waiting for ${what}; the page shows:\n${now?.rows.join('\n')}`);
     }
-    last = predicate(now) ? now : null;
+    last = holds ? now : null;
     await new Promise((done) => setTimeout(done, 40));
   }
 }
@@ -168,33 +255,39 @@ export function siteSize() {
            bytes: files.reduce((sum, f) => sum + gzipSync(readFileSync(join(SITE, f)), { level: 9 }).length, 0) };
 }
 
-// Milliseconds from navigation to the first frame that shows `text`, in a page of its own.
-export async function timeToScreen(site, program, text) {
-  const context = await site.browser.newContext({ viewport: { width: 1000, height: 640 } });
+// Milliseconds from navigation to the frame that first showed the program's
+// screen (the page marks it), in a fresh browser context: an empty cache.
+export async function timeToScreen(site, program) {
+  const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(site.base + (program === 'notice' ? '?program=notice' : ''),
-                  { waitUntil: 'commit' });
-  const shown = await page.waitForFunction((wanted) => {
-    const s = window.consoleScreen && window.consoleScreen();
-    return s && s.rows.join('\n').includes(wanted) && performance.now();
-  }, text, { polling: 'raf' });
+  await page.goto(site.url(program));
+  const shown = await page.waitForFunction(
+    () => performance.getEntriesByName('first-screen')[0]?.startTime, { polling: 50 });
   const ms = await shown.jsonValue();
   await context.close();
   return ms;
 }
 
-// Chromium's own counters for a page over `ms` of waiting, each as a share of
-// one core: TaskDuration, the main thread's time on tasks (what the browser's
-// developer tools show as the page's processor use), and ProcessTime, the
-// processor time of the page's whole process, all its threads.
-export async function idleShares(page, ms) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  const read = async () => Object.fromEntries(
-    (await session.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-  const before = await read();
-  await new Promise((done) => setTimeout(done, ms));
-  const after = await read();
-  const share = (name) => (after[name] - before[name]) / (after.Timestamp - before.Timestamp);
-  return { tasks: share('TaskDuration'), process: share('ProcessTime') };
+// Processor use over `ms` of waiting, each as a share of one core: the whole
+// browser (every process), and in Chromium, from its own counters, the
+// page's main thread (TaskDuration, what its developer tools show as the
+// page's use).
+export async function idleShares(site, page, ms) {
+  const session = site.which === 'chromium' ? await page.createCDPSession() : null;
+  const metrics = async () => {
+    if (!session) return null;
+    const { metrics: list } = await session.send('Performance.getMetrics');
+    return Object.fromEntries(list.map((m) => [m.name, m.value]));
+  };
+  if (session) await session.send('Performance.enable');
+  const before = { cpu: site.cpuReading(), at: Date.now(), page: await metrics() };
+  await sleep(ms);
+  const after = { cpu: site.cpuSince(before.cpu), at: Date.now(), page: await metrics() };
+  const shares = { browser: after.cpu / ((after.at - before.at) / 1000) };
+  if (session) {
+    shares.tasks = (after.page.TaskDuration - before.page.TaskDuration) /
+                   (after.page.Timestamp - before.page.Timestamp);
+    await session.detach();
+  }
+  return shares;
 }

@@ -5,10 +5,11 @@ import { join } from 'node:path';
 import { ROOT, openSite, shows, waitFor } from './browser.mjs';
 
 const out = (name) => join(ROOT, 'docs', 'screens', `web-${name}.png`);
-const site = await openSite();
-const viewport = { width: 960, height: 600 };
+// A window that holds the screen at twice its classic size.
+const size = { width: 1480, height: 900 };
+const site = await openSite('chromium', size);
 try {
-  const velmor = await site.open('velmor', viewport);
+  const velmor = await site.open('velmor', size);
   await waitFor(velmor, shows('PRESS ANY KEY TO BEGIN'), 'the title');
   await velmor.screenshot({ path: out('velmor-title') });
   await velmor.keyboard.press('x');
@@ -21,7 +22,7 @@ try {
   await velmor.waitForFunction(() => window.consoleScreen().status !== null);
   await velmor.screenshot({ path: out('velmor-end') });
 
-  const notice = await site.open('notice', viewport);
+  const notice = await site.open('notice', size);
   await waitFor(notice, shows('Press Any Key To Continue'), 'page 1');
   await notice.keyboard.press('x');
   await waitFor(notice, shows('REFER TO OURSELVES AS'), 'page 2');

@@ -41,3 +41,27 @@ export function readScreen(terminal, cursorVisible, status) {
   };
   return { rows, attrs, cursor, status };
 }
+
+// Box-drawing, block and shade glyphs: the screens' frames and plates, which
+// assistive technology would read out glyph by glyph.
+const DECORATION = /[\u2500-\u259f]+/g;
+
+// The screen's words for assistive technology: one element per row in a live
+// region, each changed only when its row's words do.
+export class ScreenText {
+  constructor(element, terminal) {
+    this.terminal = terminal;
+    this.rows = Array.from({ length: ROWS }, () => element.appendChild(document.createElement('div')));
+  }
+
+  // Reads rows `rows` (numbers from 0) again.
+  update(rows) {
+    const buffer = this.terminal.buffer.active;
+    for (const row of rows) {
+      const line = buffer.getLine(buffer.baseY + row);
+      const text = (line ? line.translateToString(true) : '').replace(DECORATION, ' ')
+        .replace(/\s+/g, ' ').trim();
+      if (this.rows[row].textContent !== text) this.rows[row].textContent = text;
+    }
+  }
+}
