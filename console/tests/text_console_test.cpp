@@ -13,12 +13,12 @@
 namespace console {
 namespace {
 
-using testing_support::FakeDevice;
-using testing_support::Outcome;
-using testing_support::RowText;
+using test_support::FakeDevice;
+using test_support::Outcome;
+using test_support::RowText;
 
 Outcome RunConsole(FakeDevice& device, Profile profile, const ProgramBody& body) {
-  return testing_support::RunScripted(device, profile, body);
+  return test_support::RunScripted(device, profile, body);
 }
 
 TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
@@ -57,7 +57,7 @@ TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
       con.PrintText("not reached");
     });
     EXPECT_EQ(out.status, 1) << "a fault is not a success";
-    const std::string screen = testing_support::ScreenText(out.image);
+    const std::string screen = test_support::ScreenText(out.image);
     EXPECT_EQ(screen.find("not reached"), std::string::npos);
     const int row = 6;  // the row after the cursor's
     std::string message = RowText(out.image, row);
@@ -449,11 +449,11 @@ TEST(TextConsole, BlinkingCellsTakeTurnsWhileTheProgramWaits) {
       const bool glyphs = i % 2 == 0;
       EXPECT_EQ(device.writes[i].find("Hi") != std::string::npos, glyphs) << "write " << i;
       EXPECT_NE(device.writes[i].find(glyphs ? "Hi" : "  "), std::string::npos) << "write " << i;
-      EXPECT_FALSE(testing_support::SetsBlink(device.writes[i])) << "write " << i;
+      EXPECT_FALSE(test_support::SetsBlink(device.writes[i])) << "write " << i;
       EXPECT_LE(device.writes[i].size(), 48u) << "a small write";
     }
-    EXPECT_FALSE(testing_support::SetsBlink(device.writes.front()));
-    EXPECT_EQ(testing_support::SetsBlink(device.writes.back()), c.row != 1)
+    EXPECT_FALSE(test_support::SetsBlink(device.writes.front()));
+    EXPECT_EQ(test_support::SetsBlink(device.writes.back()), c.row != 1)
         << "at the end blinking cells are left to the terminal's blink";
   }
 }

@@ -13,14 +13,14 @@ namespace frames {
 namespace {
 
 using console::TextConsole;
-using testing_support::FakeDevice;
-using testing_support::RowText;
+using test_support::FakeDevice;
+using test_support::RowText;
 
 // Draws on a screen of dots with all 25 rows as text rows, as the board program has them.
-testing_support::Outcome Draw(const std::function<void(TextConsole&)>& draw) {
+test_support::Outcome Draw(const std::function<void(TextConsole&)>& draw) {
   FakeDevice device;
   device.Type("k", 60000);  // the key a fault waits for
-  return testing_support::RunScripted(device, console::Profile::kVelmor, [&](TextConsole& c) {
+  return test_support::RunScripted(device, console::Profile::kVelmor, [&](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.SetColour(7, 0);
     for (int row = 1; row <= 25; ++row) {
@@ -33,7 +33,7 @@ testing_support::Outcome Draw(const std::function<void(TextConsole&)>& draw) {
   });
 }
 
-std::vector<std::string> Rows(const testing_support::Outcome& out, int first, int last,
+std::vector<std::string> Rows(const test_support::Outcome& out, int first, int last,
                               int from_column, int to_column) {
   std::vector<std::string> rows;
   for (int row = first; row <= last; ++row) {

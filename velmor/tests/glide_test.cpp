@@ -10,11 +10,11 @@
 namespace velmor {
 namespace {
 
-using testing_support::Record;
-using testing_support::Recording;
-using testing_support::Snapshot;
+using test_support::Record;
+using test_support::Recording;
+using test_support::Snapshot;
 
-using testing_support::FakeDevice;
+using test_support::FakeDevice;
 
 TEST(Pause, EndsOnTheFirstReadingMoreThanNSecondsOn) {
   struct Case {
@@ -38,7 +38,7 @@ TEST(Pause, EndsOnTheFirstReadingMoreThanNSecondsOn) {
     SCOPED_TRACE(c.label);
     FakeDevice device(c.start);
     device.SetClockStep(c.clock_step);
-    testing_support::RunScripted(device, console::Profile::kVelmor, [&](console::TextConsole& con) {
+    test_support::RunScripted(device, console::Profile::kVelmor, [&](console::TextConsole& con) {
       Pause(con, c.seconds);
       EXPECT_EQ(device.NowMs(), c.lasts_ms);
       if (c.clock_step == 1) {
@@ -196,8 +196,7 @@ TEST(Glide, VerdictScreensCellForCell) {
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "YES" : "NO");
     FakeDevice device;
-    testing_support::ExpectFixture(RunVerdict(device, yes).last,
-                                   yes ? "verdict_yes" : "verdict_no");
+    test_support::ExpectFixture(RunVerdict(device, yes).last, yes ? "verdict_yes" : "verdict_no");
   }
 }
 

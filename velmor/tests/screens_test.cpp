@@ -8,15 +8,15 @@
 namespace velmor {
 namespace {
 
-using testing_support::Fixture;
-using testing_support::Record;
-using testing_support::Recording;
-using testing_support::Snapshot;
+using test_support::Fixture;
+using test_support::Record;
+using test_support::Recording;
+using test_support::Snapshot;
 
-using testing_support::ExpectFixture;
-using testing_support::FakeDevice;
-using testing_support::RowText;
-using testing_support::ScreenText;
+using test_support::ExpectFixture;
+using test_support::FakeDevice;
+using test_support::RowText;
+using test_support::ScreenText;
 
 // Fixtures read like the screen: the text of each row, then layers with the
 // foreground, background and blink of each cell.

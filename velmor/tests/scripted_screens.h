@@ -11,17 +11,17 @@ namespace velmor {
 inline constexpr char kFixtureQuestion[] = "Will it rain?\r";
 
 // The title screen; update 0 shows it waiting for its key.
-inline testing_support::Recording RunTitle(testing_support::FakeDevice& device,
-                                           const console::RenderOptions& options = {}) {
+inline test_support::Recording RunTitle(test_support::FakeDevice& device,
+                                        const console::RenderOptions& options = {}) {
   device.Type("k", 100);
-  return testing_support::Record(device, ShowTitle, console::Profile::kVelmor, "VELMOR", options);
+  return test_support::Record(device, ShowTitle, console::Profile::kVelmor, "VELMOR", options);
 }
 
 // The question screen as the first turn draws it; the entry is what the
 // device was scripted to type.
-inline testing_support::Recording RunQuestion(testing_support::FakeDevice& device,
-                                              const console::RenderOptions& options = {}) {
-  return testing_support::Record(
+inline test_support::Recording RunQuestion(test_support::FakeDevice& device,
+                                           const console::RenderOptions& options = {}) {
+  return test_support::Record(
       device,
       [](console::TextConsole& c) {
         c.SetTextRows(1, 25);
@@ -32,10 +32,10 @@ inline testing_support::Recording RunQuestion(testing_support::FakeDevice& devic
 
 // A turn to the reply prompt, its glide to YES or to NO; the last image
 // shows the verdict and the prompt.
-inline testing_support::Recording RunVerdict(testing_support::FakeDevice& device, bool yes,
-                                             const console::RenderOptions& options = {}) {
+inline test_support::Recording RunVerdict(test_support::FakeDevice& device, bool yes,
+                                          const console::RenderOptions& options = {}) {
   device.Type(kFixtureQuestion);
-  return testing_support::Record(
+  return test_support::Record(
       device,
       [yes](console::TextConsole& c) {
         c.SetTextRows(1, 25);

@@ -10,13 +10,13 @@
 namespace velmor {
 namespace {
 
-using testing_support::Record;
-using testing_support::Recording;
-using testing_support::Snapshot;
+using test_support::Record;
+using test_support::Recording;
+using test_support::Snapshot;
 
-using testing_support::FakeDevice;
-using testing_support::RowText;
-using testing_support::VisibleRowText;
+using test_support::FakeDevice;
+using test_support::RowText;
+using test_support::VisibleRowText;
 
 constexpr std::int64_t kTurnMs = 5010 + 12 * 1010;  // the finger box's pause and the glide
 const char kFarewell1[] = "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO";
@@ -155,8 +155,7 @@ TEST(Velmor, ReplyIsNotShown) {
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(VisibleRowText(prompt->image, 21), "Do you want to ask another question?");
   EXPECT_EQ(VisibleRowText(prompt->image, 22), "");
-  EXPECT_EQ(testing_support::RowText(r.last, 1), kFarewell1)
-      << "the next thing shown is the farewell";
+  EXPECT_EQ(test_support::RowText(r.last, 1), kFarewell1) << "the next thing shown is the farewell";
 }
 
 TEST(Velmor, KeyTypedAheadAnswersThePromptTheMomentItIsPrinted) {
@@ -188,9 +187,9 @@ TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
   EXPECT_EQ(titles, 1);
   ASSERT_EQ(fresh.size(), 3u);
   for (const Snapshot* s : fresh) {
-    EXPECT_EQ(testing_support::ScreenText(s->image), testing_support::ScreenText(fresh[0]->image));
-    EXPECT_EQ(testing_support::AttributeLayers(s->image),
-              testing_support::AttributeLayers(fresh[0]->image));
+    EXPECT_EQ(test_support::ScreenText(s->image), test_support::ScreenText(fresh[0]->image));
+    EXPECT_EQ(test_support::AttributeLayers(s->image),
+              test_support::AttributeLayers(fresh[0]->image));
   }
   // The typed question stays on row 2 through the glide and the verdict.
   int verdicts = 0;

@@ -10,7 +10,7 @@
 #include "sessions.h"
 #include "update_floors.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 TEST(UpdateFloor, EveryUpdateOfBothProgramsWithinFivePercentOfItsFloor) {
@@ -40,4 +40,4 @@ TEST(UpdateFloor, EveryUpdateOfBothProgramsWithinFivePercentOfItsFloor) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace test_support

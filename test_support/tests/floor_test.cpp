@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 TerminalScreen Black(int rows = 25, int columns = 80) {
@@ -96,4 +96,4 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace test_support

@@ -18,7 +18,7 @@
 
 #include "console/text_console.h"
 
-namespace testing_support {
+namespace test_support {
 
 // One cell as a terminal shows it. Colours are text-mode palette numbers,
 // -1 for any other (the terminal's default colours).
@@ -70,4 +70,4 @@ struct FloorRules {
 std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after,
                        const FloorRules& rules);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -13,7 +13,7 @@
 #include "console/text_console.h"
 #include "screen_image.h"
 
-namespace testing_support {
+namespace test_support {
 
 class FakeDevice final : public console::Device {
  public:
@@ -74,4 +74,4 @@ struct Outcome {
 Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
                     const char* module = "VELMOR", const console::RenderOptions& options = {});
 
-}  // namespace testing_support
+}  // namespace test_support

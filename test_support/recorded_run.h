@@ -8,7 +8,7 @@
 #include "fake_device.h"
 #include "screen_text.h"
 
-namespace testing_support {
+namespace test_support {
 
 struct Snapshot {
   std::int64_t ms;
@@ -38,4 +38,4 @@ inline Recording Record(FakeDevice& device, const std::function<void(console::Te
   return recording;
 }
 
-}  // namespace testing_support
+}  // namespace test_support

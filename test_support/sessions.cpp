@@ -3,7 +3,7 @@
 #include "notice.h"
 #include "velmor.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 constexpr std::int64_t kTurnMs = 5010 + 12 * 1010;  // the finger box's pause and the glide
@@ -78,4 +78,4 @@ Recording RunSession(const Session& session, FakeDevice& device,
   return Record(device, session.body, session.profile, session.module, options);
 }
 
-}  // namespace testing_support
+}  // namespace test_support

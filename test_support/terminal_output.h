@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 
 // The first thing in `bytes` that is neither one of the renderer's own
 // sequences (CUP, CUU, CUD, CUF, CUB, CHA, VPA, SGR, DECSTBM, cursor shown or
@@ -22,4 +22,4 @@ std::vector<std::string_view> OutputPieces(std::string_view bytes);
 // (the parameters of a 24-bit colour aside).
 bool SetsBlink(std::string_view bytes);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -7,7 +7,7 @@
 
 #include "recorded_run.h"
 
-namespace testing_support {
+namespace test_support {
 
 struct Session {
   std::string label;
@@ -27,4 +27,4 @@ const std::vector<Session>& Sessions();
 Recording RunSession(const Session& session, FakeDevice& device,
                      const console::RenderOptions& options);
 
-}  // namespace testing_support
+}  // namespace test_support

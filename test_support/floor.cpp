@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 constexpr int kNever = 1 << 28;
@@ -323,4 +323,4 @@ std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after
   return static_cast<std::size_t>(best + fixed);
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 
 std::string ForeignOutput(std::string_view bytes) {
   static const std::regex kOwn(R"(^\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmABCDGdr]|8;25;80t))");
@@ -81,4 +81,4 @@ bool SetsBlink(std::string_view bytes) {
   return false;
 }
 
-}  // namespace testing_support
+}  // namespace test_support

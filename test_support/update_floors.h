@@ -10,7 +10,7 @@
 
 #include "recorded_run.h"
 
-namespace testing_support {
+namespace test_support {
 
 struct UpdateAgainstFloor {
   std::int64_t ms;             // virtual time of the write
@@ -28,4 +28,4 @@ std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
                                                     console::TerminalSize size,
                                                     console::ColourMode colour);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -1,6 +1,6 @@
 #include "fake_device.h"
 
-namespace testing_support {
+namespace test_support {
 
 FakeDevice::FakeDevice(console::TimeOfDay start)
     : start_hundredths_(((start.hours * 60L + start.minutes) * 60L + start.seconds) * 100L +
@@ -62,4 +62,4 @@ Outcome RunScripted(FakeDevice& device, console::Profile profile, const console:
   return outcome;
 }
 
-}  // namespace testing_support
+}  // namespace test_support
