@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::RenderOptions options{
       true_colour ? console::ColourMode::kTrueColour : console::ColourMode::kAnsi16, false};
   console::RunOnDevice(
-      device, console::Profile::kNotice, "FUZZ", options,
+      device, console::kNoticeRules, "FUZZ", options,
       [&](console::TextConsole& c) {
         while (in.more()) {
           switch (in.Byte() % 8) {

@@ -71,7 +71,8 @@ struct Outcome {
   int status = -1;
   console::ScreenImage image;
 };
-Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
-                    const char* module = "VELMOR", const console::RenderOptions& options = {});
+Outcome RunScripted(FakeDevice& device, const console::ConsoleRules& rules,
+                    const console::ProgramBody& body, const char* module = "VELMOR",
+                    const console::RenderOptions& options = {});
 
 }  // namespace test_support

@@ -22,11 +22,11 @@ struct Recording {
 };
 
 inline Recording Record(FakeDevice& device, const std::function<void(console::TextConsole&)>& body,
-                        console::Profile profile = console::Profile::kVelmor,
+                        const console::ConsoleRules& rules = console::kVelmorRules,
                         const char* module = "VELMOR", const console::RenderOptions& options = {}) {
   Recording recording;
   auto outcome = RunScripted(
-      device, profile,
+      device, rules,
       [&](console::TextConsole& c) {
         device.on_write = [&] { recording.updates.push_back({device.NowMs(), c.Image()}); };
         body(c);

@@ -11,7 +11,7 @@ namespace test_support {
 
 struct Session {
   std::string label;
-  console::Profile profile;
+  console::ConsoleRules rules;
   console::TimeOfDay start;     // the clock at start, which seeds velmor's answers
   void (*script)(FakeDevice&);  // what is typed, and when
   void (*body)(console::TextConsole&);

@@ -185,7 +185,7 @@ TEST(ConsoleView, KeyWaitsChooseTheViewTimedWaitsKeepIt) {
   device.on_write = [&] { term.Feed(device.writes.back()); };
   device.Type("a", 100).Type("b", 3000);
   std::string seen;
-  test_support::RunScripted(device, Profile::kNotice, [&](TextConsole& c) {
+  test_support::RunScripted(device, kNoticeRules, [&](TextConsole& c) {
     c.SetColour(15, 0);
     c.ClearScreen();
     c.MoveCursor(1, 1);

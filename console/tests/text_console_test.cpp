@@ -17,8 +17,8 @@ using test_support::FakeDevice;
 using test_support::Outcome;
 using test_support::RowText;
 
-Outcome RunConsole(FakeDevice& device, Profile profile, const ProgramBody& body) {
-  return test_support::RunScripted(device, profile, body);
+Outcome RunConsole(FakeDevice& device, const ConsoleRules& rules, const ProgramBody& body) {
+  return test_support::RunScripted(device, rules, body);
 }
 
 TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
@@ -50,7 +50,7 @@ TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
     SCOPED_TRACE(c.label);
     FakeDevice device;
     device.Type("k", 10000);
-    Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& con) {
+    Outcome out = RunConsole(device, kVelmorRules, [&](TextConsole& con) {
       con.MoveCursor(5, 1);
       con.PrintText("before");
       c.call(con);
@@ -73,7 +73,7 @@ TEST(TextConsole, FaultWaitsForAKeyPressedAfterItsMessage) {
   FakeDevice device;
   device.Type("typed ahead").Type("k", 5000);
   std::int64_t ended = -1;
-  Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& c) { c.SetColour(99, 0); });
+  Outcome out = RunConsole(device, kVelmorRules, [&](TextConsole& c) { c.SetColour(99, 0); });
   ended = device.NowMs();
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(ended, 5000) << "the key typed ahead did not dismiss the message";
@@ -81,7 +81,7 @@ TEST(TextConsole, FaultWaitsForAKeyPressedAfterItsMessage) {
 
 TEST(TextConsole, NoticeMasksAndIgnoresInsteadOfFaulting) {
   FakeDevice device;
-  Outcome out = RunConsole(device, Profile::kNotice, [](TextConsole& c) {
+  Outcome out = RunConsole(device, kNoticeRules, [](TextConsole& c) {
     c.MoveCursor(3, 3);
     c.MoveCursor(0, 5);
     c.MoveCursor(3, 81);
@@ -97,7 +97,7 @@ TEST(TextConsole, NoticeMasksAndIgnoresInsteadOfFaulting) {
 
 TEST(TextConsole, VelmorWrapsATextTooLongForTheRestOfTheRow) {
   FakeDevice device;
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  Outcome out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.MoveCursor(1, 75);
     c.PrintText("123456");  // fits exactly: columns 75 to 80
     c.MoveCursor(3, 75);
@@ -114,7 +114,7 @@ TEST(TextConsole, VelmorWrapsATextTooLongForTheRestOfTheRow) {
 
 TEST(TextConsole, VelmorTextRowsAreOneTo24UntilSet) {
   FakeDevice device;
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  Outcome out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.SetColour(7, 0);
     c.MoveCursor(25, 1);
     c.PrintText("status");  // row 25 is reachable
@@ -127,7 +127,7 @@ TEST(TextConsole, VelmorTextRowsAreOneTo24UntilSet) {
 
 TEST(TextConsole, TextHelpers) {
   FakeDevice device;
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     EXPECT_EQ(c.GlyphText(205), "\xcd");
     EXPECT_EQ(c.GlyphRun(3, 196), "\xc4\xc4\xc4");
     EXPECT_EQ(c.GlyphRun(2, 256 + 65), "AA") << "a run takes the code's low eight bits";
@@ -140,13 +140,13 @@ TEST(TextConsole, TextHelpers) {
 
 TEST(TextConsole, ClockReadsLocalTimeInHundredths) {
   FakeDevice midnight({0, 0, 0, 37});
-  RunConsole(midnight, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(midnight, kVelmorRules, [](TextConsole& c) {
     float reading = c.ClockSeconds();
     EXPECT_LT(reading, 1.0f);
     EXPECT_FLOAT_EQ(reading, 0.37f);
   });
   FakeDevice evening({23, 59, 59, 99});
-  RunConsole(evening, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(evening, kVelmorRules, [](TextConsole& c) {
     EXPECT_FLOAT_EQ(c.ClockSeconds(), 86399.99f);
     c.Sleep(20);
     EXPECT_FLOAT_EQ(c.ClockSeconds(), 0.01f) << "starts again from 0 at midnight";
@@ -155,7 +155,7 @@ TEST(TextConsole, ClockReadsLocalTimeInHundredths) {
 
 TEST(TextConsole, RandomFractionsAreInRangeAndFollowTheSeed) {
   FakeDevice device;
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.SeedRandom(4321.5);
     int high = 0;
     std::vector<float> first;
@@ -199,7 +199,7 @@ TEST(TextConsole, ReadLine) {
     FakeDevice device;
     device.Type(c.typed);
     Text item = "unset";
-    Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& con) {
+    Outcome out = RunConsole(device, kVelmorRules, [&](TextConsole& con) {
       con.SetColour(12, 0);
       con.MoveCursor(2, 1);
       item = con.ReadLine();
@@ -215,7 +215,7 @@ TEST(TextConsole, ReadLine) {
 TEST(TextConsole, RedoFromStartOnTheRowBelowThenTheEntryAgain) {
   FakeDevice device;
   device.Type("x,y\r").Type("fine\r");
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  Outcome out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.SetColour(12, 0);
     c.MoveCursor(2, 1);
     EXPECT_EQ(c.ReadLine(), "fine");
@@ -235,7 +235,7 @@ TEST(TextConsole, BreakDuringReadLineEndsWithStatusZero) {
     SCOPED_TRACE(key[0] == 3 ? "Ctrl+C" : "Ctrl+\\");
     FakeDevice device;
     device.Type("ab").Type(key, 100).Type("k", 2000);
-    Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    Outcome out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
       c.MoveCursor(2, 1);
       c.ReadLine();
       ADD_FAILURE() << "ReadLine returned";
@@ -250,7 +250,7 @@ TEST(TextConsole, BreakDuringReadLineEndsWithStatusZero) {
 TEST(TextConsole, BreakFromOutsideDuringReadLine) {
   FakeDevice device;
   device.Event({DeviceEvent::Kind::kBreak, {}, 0}, 100).Type("k", 2000);
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  Outcome out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.MoveCursor(2, 1);
     c.ReadLine();
   });
@@ -261,7 +261,7 @@ TEST(TextConsole, BreakFromOutsideDuringReadLine) {
 TEST(TextConsole, VelmorReadKeyGivesOneCharacterAndZeroForExtendedKeys) {
   FakeDevice device;
   device.Type("y\x1b[A\x1bOPq");
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     EXPECT_EQ(c.ReadKey(), "y");
     EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
     EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
@@ -272,7 +272,7 @@ TEST(TextConsole, VelmorReadKeyGivesOneCharacterAndZeroForExtendedKeys) {
 TEST(TextConsole, NoticeExtendedKeyGivesZeroThenItsScanCodeAtOnce) {
   FakeDevice device;
   device.Type("\x1b[A").Type("z", 3000);
-  RunConsole(device, Profile::kNotice, [&device](TextConsole& c) {
+  RunConsole(device, kNoticeRules, [&device](TextConsole& c) {
     EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
     std::int64_t before = device.NowMs();
     EXPECT_EQ(c.ReadKey(), std::string(1, '\x48'));
@@ -284,7 +284,7 @@ TEST(TextConsole, NoticeExtendedKeyGivesZeroThenItsScanCodeAtOnce) {
 TEST(TextConsole, NoticeBreakWritesCaretCAndEndsWith255) {
   FakeDevice device;
   device.Type("ab\x1c");
-  Outcome out = RunConsole(device, Profile::kNotice, [](TextConsole& c) {
+  Outcome out = RunConsole(device, kNoticeRules, [](TextConsole& c) {
     c.SetColour(15, 0);
     c.ClearScreen();
     c.MoveCursor(25, 30);
@@ -303,7 +303,7 @@ TEST(TextConsole, TypeAheadIsBoundedAndOldestFirst) {
   FakeDevice device;
   device.Type(std::string(100000, 'a'));
   device.Type("b");
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.Sleep(10);
     int count = 0;
     for (;;) {
@@ -318,16 +318,15 @@ TEST(TextConsole, TypeAheadIsBoundedAndOldestFirst) {
 TEST(TextConsole, SignalsAndAGoneTerminalEndTheProgram) {
   FakeDevice terminated;
   terminated.Event({DeviceEvent::Kind::kTerminate, {}, 15});
-  EXPECT_EQ(RunConsole(terminated, Profile::kVelmor, [](TextConsole& c) { c.ReadKey(); }).status,
-            143);
+  EXPECT_EQ(RunConsole(terminated, kVelmorRules, [](TextConsole& c) { c.ReadKey(); }).status, 143);
   FakeDevice gone;
-  EXPECT_EQ(RunConsole(gone, Profile::kNotice, [](TextConsole& c) { c.ReadKey(); }).status, 129);
+  EXPECT_EQ(RunConsole(gone, kNoticeRules, [](TextConsole& c) { c.ReadKey(); }).status, 129);
 }
 
 TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
   FakeDevice device;
   device.Type("k");
-  RunConsole(device, Profile::kVelmor, [&device](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [&device](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.SetColour(14, 0);
     c.ClearScreen();
@@ -350,7 +349,7 @@ TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
   device.SetSize({20, 60});
   device.Type("k", 100).Resize({25, 80}, 100).Type("z", 100);
   Text key;
-  RunConsole(device, Profile::kVelmor, [&](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [&](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.ClearScreen();
     c.PrintText("hello");
@@ -371,13 +370,13 @@ TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
 TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
   struct Case {
     const char* label;
-    Profile profile;
+    ConsoleRules rules;
     const char* typed;
     int status;
   };
   const Case cases[] = {
-      {"velmor: Break, then the key that ends its message", Profile::kVelmor, "\x1c", 0},
-      {"notice: Break", Profile::kNotice, "\x1c", 255},
+      {"velmor: Break, then the key that ends its message", kVelmorRules, "\x1c", 0},
+      {"notice: Break", kNoticeRules, "\x1c", 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -385,7 +384,7 @@ TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
     device.SetSize({20, 60});
     device.Type("y", 100).Type(c.typed, 100).Type("k", 1000);
     int keys_read = 0;
-    Outcome out = RunConsole(device, c.profile, [&](TextConsole& con) {
+    Outcome out = RunConsole(device, c.rules, [&](TextConsole& con) {
       con.ReadKey();
       ++keys_read;
     });
@@ -396,7 +395,7 @@ TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
   FakeDevice device;
   device.Type("a").Resize({20, 60}, 100).Resize({25, 80}, 5000);
   std::int64_t read_at = -1;
-  RunConsole(device, Profile::kNotice, [&](TextConsole& con) {
+  RunConsole(device, kNoticeRules, [&](TextConsole& con) {
     con.Sleep(50);
     con.Sleep(200);
     con.ReadKey();
@@ -427,7 +426,7 @@ TEST(TextConsole, BlinkingCellsTakeTurnsWhileTheProgramWaits) {
     FakeDevice device;
     device.SetSize(c.size);
     device.Type("k", 1700);
-    RunConsole(device, Profile::kNotice, [&](TextConsole& con) {
+    RunConsole(device, kNoticeRules, [&](TextConsole& con) {
       con.SetColour(12 + 16, 0);
       con.MoveCursor(c.row, 10);
       con.PrintText("Hi");

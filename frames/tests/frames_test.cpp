@@ -20,7 +20,7 @@ using test_support::RowText;
 test_support::Outcome Draw(const std::function<void(TextConsole&)>& draw) {
   FakeDevice device;
   device.Type("k", 60000);  // the key a fault waits for
-  return test_support::RunScripted(device, console::Profile::kVelmor, [&](TextConsole& c) {
+  return test_support::RunScripted(device, console::kVelmorRules, [&](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.SetColour(7, 0);
     for (int row = 1; row <= 25; ++row) {

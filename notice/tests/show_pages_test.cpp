@@ -29,7 +29,7 @@ bool Shows(const console::ScreenImage& image, const console::ScreenPage& page, i
 }
 
 test_support::Recording RunNotice(FakeDevice& device) {
-  return test_support::Record(device, ShowPages, console::Profile::kNotice, "NOTICE");
+  return test_support::Record(device, ShowPages, console::kNoticeRules, "NOTICE");
 }
 
 TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {

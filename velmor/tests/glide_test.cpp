@@ -38,7 +38,7 @@ TEST(Pause, EndsOnTheFirstReadingMoreThanNSecondsOn) {
     SCOPED_TRACE(c.label);
     FakeDevice device(c.start);
     device.SetClockStep(c.clock_step);
-    test_support::RunScripted(device, console::Profile::kVelmor, [&](console::TextConsole& con) {
+    test_support::RunScripted(device, console::kVelmorRules, [&](console::TextConsole& con) {
       Pause(con, c.seconds);
       EXPECT_EQ(device.NowMs(), c.lasts_ms);
       if (c.clock_step == 1) {

@@ -14,7 +14,7 @@ inline constexpr char kFixtureQuestion[] = "Will it rain?\r";
 inline test_support::Recording RunTitle(test_support::FakeDevice& device,
                                         const console::RenderOptions& options = {}) {
   device.Type("k", 100);
-  return test_support::Record(device, ShowTitle, console::Profile::kVelmor, "VELMOR", options);
+  return test_support::Record(device, ShowTitle, console::kVelmorRules, "VELMOR", options);
 }
 
 // The question screen as the first turn draws it; the entry is what the
@@ -27,7 +27,7 @@ inline test_support::Recording RunQuestion(test_support::FakeDevice& device,
         c.SetTextRows(1, 25);
         AskQuestion(c);
       },
-      console::Profile::kVelmor, "VELMOR", options);
+      console::kVelmorRules, "VELMOR", options);
 }
 
 // A turn to the reply prompt, its glide to YES or to NO; the last image
@@ -45,7 +45,7 @@ inline test_support::Recording RunVerdict(test_support::FakeDevice& device, bool
         c.PrintLine(yes ? "THE ANSWER IS YES!!!" : "THE ANSWER IS NO!!!");
         c.PrintLine("Do you want to ask another question? ");
       },
-      console::Profile::kVelmor, "VELMOR", options);
+      console::kVelmorRules, "VELMOR", options);
 }
 
 }  // namespace velmor
