@@ -85,7 +85,7 @@ struct Totals {
 Totals Measure(const test_support::Session& session, const test_support::ColourModeCase& mode) {
   test_support::FakeDevice device(session.start);
   device.SetSize({25, 80});
-  const test_support::Recording recording = RunSession(session, device, mode.options);
+  const test_support::ScriptedRun recording = RunSession(session, device, mode.options);
   const auto updates = UpdatesAgainstFloor(device, recording, {25, 80}, mode.options.colour);
   const bool ansi = mode.options.colour == console::ColourMode::kAnsi16;
   NcursesScreen ncurses(true, "xterm-256color"), same_rules(true, "xterm-no-erase");

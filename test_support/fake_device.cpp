@@ -53,14 +53,4 @@ console::TimeOfDay FakeDevice::LocalTime() {
           static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
 }
 
-Outcome RunScripted(FakeDevice& device, const console::ConsoleRules& rules,
-                    const console::ProgramBody& body, const char* module,
-                    const console::RenderOptions& options) {
-  Outcome outcome;
-  outcome.status = console::RunOnDevice(
-      device, rules, module, options, body,
-      [&outcome](const console::TextConsole& c) { outcome.image = c.Image(); });
-  return outcome;
-}
-
 }  // namespace test_support

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/text_console.h"
-#include "screen_image.h"
 
 namespace test_support {
 
@@ -65,14 +63,5 @@ class FakeDevice final : public console::Device {
   console::TerminalSize size_{};
   int clock_step_ = 1;
 };
-
-// A program run on a scripted device: its exit status and its last screen.
-struct Outcome {
-  int status = -1;
-  console::ScreenImage image;
-};
-Outcome RunScripted(FakeDevice& device, const console::ConsoleRules& rules,
-                    const console::ProgramBody& body, const char* module = "VELMOR",
-                    const console::RenderOptions& options = {});
 
 }  // namespace test_support

@@ -72,10 +72,10 @@ const std::vector<Session>& Sessions() {
   return sessions;
 }
 
-Recording RunSession(const Session& session, FakeDevice& device,
-                     const console::RenderOptions& options) {
+ScriptedRun RunSession(const Session& session, FakeDevice& device,
+                       const console::RenderOptions& options) {
   session.script(device);
-  return Record(device, session.body, session.rules, session.module, options);
+  return RunScripted(device, session.rules, session.body, session.module, options);
 }
 
 }  // namespace test_support

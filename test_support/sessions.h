@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "recorded_run.h"
+#include "scripted_run.h"
 
 namespace test_support {
 
@@ -24,7 +24,7 @@ struct Session {
 const std::vector<Session>& Sessions();
 
 // Runs `session` on `device` (already given its size) in `options`.
-Recording RunSession(const Session& session, FakeDevice& device,
-                     const console::RenderOptions& options);
+ScriptedRun RunSession(const Session& session, FakeDevice& device,
+                       const console::RenderOptions& options);
 
 }  // namespace test_support

@@ -19,7 +19,7 @@ std::size_t EventBytes(const std::string& write) {
 }  // namespace
 
 std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
-                                                    const Recording& recording,
+                                                    const ScriptedRun& recording,
                                                     console::TerminalSize size,
                                                     console::ColourMode colour) {
   std::vector<UpdateAgainstFloor> updates;

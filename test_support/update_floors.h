@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recorded_run.h"
+#include "scripted_run.h"
 
 namespace test_support {
 
@@ -24,7 +24,7 @@ struct UpdateAgainstFloor {
 // the view of 24 rows). After each write but the last the terminal must show
 // the image with its blinking cells in one phase; after the last, blinking.
 std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
-                                                    const Recording& recording,
+                                                    const ScriptedRun& recording,
                                                     console::TerminalSize size,
                                                     console::ColourMode colour);
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/text_console.h"
-#include "fake_device.h"
 #include "renderer.h"
 #include "screen_image.h"
+#include "scripted_run.h"
 #include "terminal_output.h"
 #include "vterm_screen.h"
 

@@ -2,8 +2,8 @@
 
 #include "fixtures.h"
 #include "notice.h"
-#include "recorded_run.h"
 #include "screen_text.h"
+#include "scripted_run.h"
 
 namespace notice {
 namespace {
@@ -28,14 +28,14 @@ bool Shows(const console::ScreenImage& image, const console::ScreenPage& page, i
   return true;
 }
 
-test_support::Recording RunNotice(FakeDevice& device) {
-  return test_support::Record(device, ShowPages, console::kNoticeRules, "NOTICE");
+test_support::ScriptedRun RunNotice(FakeDevice& device) {
+  return test_support::RunScripted(device, console::kNoticeRules, ShowPages, "NOTICE");
 }
 
 TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   FakeDevice device;
   device.Type("a", 1000).Type("b", 1000).Type("c", 1000);
-  test_support::Recording run = RunNotice(device);
+  test_support::ScriptedRun run = RunNotice(device);
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.updates.size(), 5u) << "one update per page, page 2's blink, then the end";
   EXPECT_TRUE(Shows(run.updates[0].image, BannerPage, 25));
@@ -90,7 +90,7 @@ TEST(ShowPages, Keys) {
     SCOPED_TRACE(c.label);
     FakeDevice device;
     for (auto& [after, bytes] : c.keys) device.Type(bytes, after);
-    test_support::Recording run = RunNotice(device);
+    test_support::ScriptedRun run = RunNotice(device);
     EXPECT_EQ(run.status, 0);
     std::vector<int> pages;  // page 2's blink updates it again: counted once
     for (std::size_t i = 0; i + 1 < run.updates.size(); ++i) {
@@ -120,7 +120,7 @@ TEST(ShowPages, CtrlBreakOnEachPage) {
       } else {
         device.Type("zz" + std::string(how), 1000);  // typed-ahead keys are emptied
       }
-      test_support::Recording run = RunNotice(device);
+      test_support::ScriptedRun run = RunNotice(device);
       EXPECT_EQ(run.status, 255);
       // The page scrolled up one row: its row 1 is gone.
       const console::ScreenPage& shown = *pages[page];

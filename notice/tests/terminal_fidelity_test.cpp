@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "notice.h"
-#include "recorded_run.h"
+#include "scripted_run.h"
 #include "terminal_fixtures.h"
 #include "terminal_output.h"
 
@@ -27,7 +27,7 @@ TEST(TerminalShows, EveryPageInBothColourModes) {
     SCOPED_TRACE(mode.label);
     FakeDevice device;
     device.Type("a", 1000).Type("b", 1000).Type("c", 1000);
-    test_support::Record(device, ShowPages, console::kNoticeRules, "NOTICE", mode.options);
+    test_support::RunScripted(device, console::kNoticeRules, ShowPages, "NOTICE", mode.options);
     for (int page = 1; page <= 3; ++page) {
       test_support::ExpectTerminalShows(device, FirstWriteAt(device, (page - 1) * 1000) + 1,
                                         "page" + std::to_string(page));
@@ -45,7 +45,7 @@ TEST(TerminalShows, PageTwoBlinksWhileItWaitsAndIsLeftBlinkingAtTheEnd) {
     FakeDevice device;
     device.Type("a", 1000).Event({console::DeviceEvent::Kind::kTerminate, {}, 15}, 1700);
     auto run =
-        test_support::Record(device, ShowPages, console::kNoticeRules, "NOTICE", mode.options);
+        test_support::RunScripted(device, console::kNoticeRules, ShowPages, "NOTICE", mode.options);
     EXPECT_EQ(run.status, 128 + 15);
     ASSERT_EQ(device.write_times, (std::vector<std::int64_t>{0, 1000, 1500, 2000, 2500, 2700}));
     const test_support::FixtureScreen fixture{test_support::Fixture("page2.txt"),
