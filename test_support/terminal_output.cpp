@@ -1,40 +1,54 @@
 #include "terminal_output.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <vector>
 
+#include "renderer_output_rows.h"
+
 namespace test_support {
 
-std::string ForeignOutput(std::string_view bytes) {
-  static const std::regex kOwn(R"(^\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmABCDGdr]|8;25;80t))");
-  std::size_t i = 0;
-  while (i < bytes.size()) {
+namespace {
+
+// One expression that matches any one piece the renderer may send, made from
+// the expression of every row.
+std::regex RendererPiece() {
+  std::istringstream rows(kRendererOutputRows);
+  std::string expression;
+  for (std::string row; std::getline(rows, row);) {
+    if (row.empty() || row[0] == '#') continue;
+    std::istringstream fields(row);
+    std::string name, pattern;
+    fields >> name >> pattern;
+    expression += (expression.empty() ? "(?:" : "|(?:") + pattern + ")";
+  }
+  return std::regex(expression);
+}
+
+// A few bytes from `at` on, for a message: printable ones as they are, others in hex.
+std::string Shown(std::string_view bytes, std::size_t at) {
+  std::string shown;
+  for (std::size_t i = at; i < bytes.size() && i < at + 12; ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x1b) {
-      std::match_results<std::string_view::const_iterator> m;
-      if (!std::regex_search(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), m,
-                             kOwn)) {
-        return "a foreign escape sequence at byte " + std::to_string(i);
-      }
-      i += static_cast<std::size_t>(m.length(0));
-    } else if (b == 0x07 || b == '\b' || b == '\n' || b == '\r' || (b >= 0x20 && b < 0x7F)) {
-      ++i;
-    } else if (b >= 0xC2 && b <= 0xEF) {  // the glyphs are two or three bytes long
-      const std::size_t length = b >= 0xE0 ? 3 : 2;
-      if (i + length > bytes.size()) return "cut UTF-8 at byte " + std::to_string(i);
-      for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) {
-          return "malformed UTF-8 at byte " + std::to_string(i);
-        }
-      }
-      if (b == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
-        return "a C1 control at byte " + std::to_string(i);
-      }
-      i += length;
-    } else {
-      return "control byte " + std::to_string(b) + " at byte " + std::to_string(i);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    shown += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : hex;
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string ForeignOutput(std::string_view bytes) {
+  static const std::regex kPiece = RendererPiece();
+  std::match_results<std::string_view::const_iterator> m;
+  for (std::size_t i = 0; i < bytes.size(); i += static_cast<std::size_t>(m.length(0))) {
+    if (!std::regex_search(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), m, kPiece,
+                           std::regex_constants::match_continuous) ||
+        m.length(0) == 0) {
+      return "at byte " + std::to_string(i) + ", nothing the renderer sends: " + Shown(bytes, i);
     }
   }
   return "";

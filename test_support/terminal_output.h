@@ -7,11 +7,9 @@
 
 namespace test_support {
 
-// The first thing in `bytes` that is neither one of the renderer's own
-// sequences (CUP, CUU, CUD, CUF, CUB, CHA, VPA, SGR, DECSTBM, cursor shown or
-// hidden, synchronized update, the resize request) nor one of its controls
-// (BEL, BS, LF, CR) nor well-formed UTF-8 of no control character; empty
-// when there is none.
+// Where `bytes` first hold something the renderer never sends, and what;
+// empty when they hold nothing else. What it sends, its escape sequences,
+// controls and glyphs, is listed in renderer_output.txt.
 std::string ForeignOutput(std::string_view bytes);
 
 // `bytes` cut into pieces that each do one thing: an escape sequence, a

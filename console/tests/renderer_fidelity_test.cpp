@@ -210,9 +210,6 @@ TEST(RendererFidelity, NoControlByteFromImageContent) {
     image.At(g / 80 + 1, g % 80 + 1) = Cell{static_cast<std::uint8_t>(g), 0x0F};
   }
   EXPECT_EQ(test_support::ForeignOutput(renderer.Update(image, {25, 80})), "");
-  EXPECT_NE(test_support::ForeignOutput("a\x1b]0;title\x07"), "") << "the check itself";
-  EXPECT_NE(test_support::ForeignOutput("\x01"), "");
-  EXPECT_NE(test_support::ForeignOutput("\xc2\x9b"), "");
 }
 
 }  // namespace

@@ -155,6 +155,7 @@ TEST(RendererView, BlackAroundTheImageAtAnySizeInBoundedBytes) {
     const std::string bytes = renderer.Update(image, c.size, 1);
     const std::int64_t cells = static_cast<std::int64_t>(c.size.rows) * c.size.columns;
     EXPECT_LE(bytes.size(), std::min<std::int64_t>(cells, Renderer::kWrittenSurroundCells) + 64000);
+    EXPECT_EQ(test_support::ForeignOutput(bytes), "") << "only the renderer's own sequences";
     if (c.emulate) {
       test_support::VtermScreen term(c.size.rows, c.size.columns);
       term.Feed("\x1b[44m\x1b[2J\x1b[5;90Hjunk");
@@ -169,6 +170,7 @@ TEST(RendererView, SizeNoticeBoundedInBytes) {
     Renderer renderer({});
     const std::string bytes = renderer.SizeNotice(size);
     EXPECT_LE(bytes.size(), 64000u) << size.rows << "x" << size.columns;
+    EXPECT_EQ(test_support::ForeignOutput(bytes), "") << size.rows << "x" << size.columns;
     EXPECT_NE(bytes.find("It is " + std::to_string(size.columns) + "x" + std::to_string(size.rows)),
               std::string::npos);
     // An end meanwhile leaves the notice as it is: no blinking cell of the image over it.

@@ -12,7 +12,6 @@ from renderer_output import CURSOR_PLACE, GIVEN_BACK, HIDE_CURSOR, SHOW_CURSOR
 # Each test file is run as: FILE SCENARIO VELMOR NOTICE FAULT_PROGRAM [FAILING_CALL]
 VELMOR, NOTICE, FAULT = sys.argv[2], sys.argv[3], sys.argv[4]
 FAILING_CALL = sys.argv[5] if len(sys.argv) > 5 else None
-SYNC_START = b"\x1b[?2026h"  # every drawing the programs make begins so
 
 TITLE_CURSOR = (19, 1)  # below "PRESS ANY KEY TO BEGIN", where velmor's title waits
 
