@@ -119,14 +119,16 @@ def block_output(session):
 
 def each_row(rows, check):
     """Runs `check(*row)` for every row, each labelled by its first field, and
-    reports every row that fails before failing itself."""
+    reports every row that fails, by an assertion or by any other error,
+    before failing itself."""
     failed = []
     for row in rows:
         try:
             check(*row)
             print("ok:", row[0])
-        except AssertionError as e:
-            print("FAIL: %s: %s" % (row[0], e))
+        except Exception as e:  # every row is run, whatever one raises
+            what = "" if isinstance(e, AssertionError) else type(e).__name__ + ": "
+            print("FAIL: %s: %s%s" % (row[0], what, e))
             failed.append(row[0])
     assert not failed, "%d of %d rows failed: %s" % (len(failed), len(rows), "; ".join(failed))
 
