@@ -153,11 +153,7 @@ bool Target(const char* what, bool met) {
   return met;
 }
 
-}  // namespace
-}  // namespace bench
-
-int main() {
-  using namespace bench;
+int Run() {
   // The terminfo entry for ncurses under the console's rules, compiled by the build.
   setenv("TERMINFO_DIRS", BENCH_TERMINFO ":/etc/terminfo:/lib/terminfo:/usr/share/terminfo", 1);
   std::printf(
@@ -204,3 +200,8 @@ int main() {
                      Target("every update shown exactly (libvterm)", exact);
   return shown ? 0 : 1;
 }
+
+}  // namespace
+}  // namespace bench
+
+int main() { return bench::Run(); }
