@@ -39,7 +39,7 @@ declare -A packages=(
   [pyflakes]="pyflakes3"
   [eslint]="nodejs npm"
 )
-wanted=()
+wanted=(git)  # every tool lints the files git tracks
 for tool in "${tools[@]}"; do [[ -n $tool ]] && read -ra words <<<"${packages[$tool]}" && wanted+=("${words[@]}"); done
 source scripts/need.sh
 need "${wanted[@]}" || exit 1
