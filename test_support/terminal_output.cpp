@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <regex>
 #include <sstream>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "renderer_output_rows.h"
@@ -41,15 +43,23 @@ std::string Shown(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
+// The bytes are cut as OutputPieces cuts them, which is where the rows'
+// pieces end, and each piece must match a row; pieces already matched are
+// remembered, as the same few recur all the time.
 std::string ForeignOutput(std::string_view bytes) {
   static const std::regex kPiece = RendererPiece();
-  std::match_results<std::string_view::const_iterator> m;
-  for (std::size_t i = 0; i < bytes.size(); i += static_cast<std::size_t>(m.length(0))) {
-    if (!std::regex_search(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), m, kPiece,
-                           std::regex_constants::match_continuous) ||
-        m.length(0) == 0) {
-      return "at byte " + std::to_string(i) + ", nothing the renderer sends: " + Shown(bytes, i);
+  static std::unordered_set<std::string> matched;
+  std::size_t at = 0;
+  for (std::string_view piece : OutputPieces(bytes)) {
+    std::string key(piece);
+    if (!matched.contains(key)) {
+      if (!std::regex_match(piece.begin(), piece.end(), kPiece)) {
+        return "at byte " + std::to_string(at) +
+               ", nothing the renderer sends: " + Shown(bytes, at);
+      }
+      matched.insert(std::move(key));
     }
+    at += piece.size();
   }
   return "";
 }
