@@ -71,7 +71,8 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
        [](TerminalScreen& before, TerminalScreen& after, FloorRules& rules) {
          for (int column = 1; column <= 80; ++column) {
            for (int row = 1; row <= 25; ++row) {
-             before.At(row, column) = Look{char32_t(U'a' + (row + column) % 26), 7, 0, false, true};
+             before.At(row, column) =
+                 Look{U'a' + static_cast<char32_t>((row + column) % 26), 7, 0, false, true};
            }
            for (int row = 1; row <= 24; ++row) after.At(row, column) = before.At(row + 1, column);
          }

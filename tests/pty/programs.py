@@ -68,6 +68,10 @@ def ends_restored(session, status, cursor=None, timeout=10.0, echoed=b""):
     assert got == status, "exit status %d, wanted %d" % (got, status)
     assert session.modes_kept(), "terminal modes differ after the end"
     output = session.output().replace(echoed or b"\0", b"")
+    for cut in range(len(echoed) - 1, 0, -1):  # an echo whose rest is still to be read
+        if output.endswith(echoed[:cut]):
+            output = output[:-cut]
+            break
     assert given_back(output), "no reset at the end: %r" % output[-80:]
     if cursor:
         place = final_cursor(session.output())
