@@ -1,4 +1,4 @@
-// Every write of a recorded run, fed into a terminal emulator and held
+// Every write of a scripted run, fed into a terminal emulator and held
 // against its floor (floor.h): what a program sends beside the fewest bytes
 // that could show the same.
 #pragma once
