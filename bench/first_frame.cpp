@@ -51,6 +51,7 @@ double StartToFirstByteMs(char* program) {
 int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 50;
   std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(std::max(runs, 0)));
   for (int i = 0; i < runs; ++i) times.push_back(StartToFirstByteMs(argv[1]));
   std::sort(times.begin(), times.end());
   std::printf("%.2f\n", times[times.size() / 2]);

@@ -1,5 +1,5 @@
 // What the programs send for every update of whole runs, beside the floor
-// (testing/floor.h) and beside ncurses drawing the same pictures; every
+// (test_support/floor.h) and beside ncurses drawing the same pictures; every
 // update of ours is also checked by effect, in libvterm.
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@
 namespace bench {
 namespace {
 
-using testing_support::RowText;
+using test_support::RowText;
 
 bool Has(const console::ScreenImage& image, int row, const std::string& text) {
   return RowText(image, row).find(text) != std::string::npos;
@@ -82,11 +82,10 @@ struct Totals {
 
 // One run in one colour mode: every update, and the totals. ncurses is run
 // in the 16 colours only.
-Totals Measure(const testing_support::Session& session,
-               const testing_support::ColourModeCase& mode) {
-  testing_support::FakeDevice device(session.start);
+Totals Measure(const test_support::Session& session, const test_support::ColourModeCase& mode) {
+  test_support::FakeDevice device(session.start);
   device.SetSize({25, 80});
-  const testing_support::Recording recording = RunSession(session, device, mode.options);
+  const test_support::ScriptedRun recording = RunSession(session, device, mode.options);
   const auto updates = UpdatesAgainstFloor(device, recording, {25, 80}, mode.options.colour);
   const bool ansi = mode.options.colour == console::ColourMode::kAnsi16;
   NcursesScreen ncurses(true, "xterm-256color"), same_rules(true, "xterm-no-erase");
@@ -154,11 +153,7 @@ bool Target(const char* what, bool met) {
   return met;
 }
 
-}  // namespace
-}  // namespace bench
-
-int main() {
-  using namespace bench;
+int Run() {
   // The terminfo entry for ncurses under the console's rules, compiled by the build.
   setenv("TERMINFO_DIRS", BENCH_TERMINFO ":/etc/terminfo:/lib/terminfo:/usr/share/terminfo", 1);
   std::printf(
@@ -167,8 +162,8 @@ int main() {
       "pictures after one endwin() and refresh() (with its writes, w): on xterm-256color, and\n"
       "under the same rules (without bce, rep and ech).\n");
   bool within = true, exact = true, writes = true;
-  for (const auto& session : testing_support::Sessions()) {
-    for (const auto& mode : testing_support::kColourModes) {
+  for (const auto& session : test_support::Sessions()) {
+    for (const auto& mode : test_support::kColourModes) {
       const Totals totals = Measure(session, mode);
       within = within && totals.worst <= 1.05;
       exact = exact && totals.shown_exactly;
@@ -178,9 +173,9 @@ int main() {
   // Other sizes: the view of 24 rows, and a large terminal, black around the image.
   std::printf("\nwhole runs on other terminals%43s %7s %7s\n", "ours", "floor", "worst");
   for (console::TerminalSize size : {console::TerminalSize{24, 80}, {60, 200}}) {
-    for (const auto& session : testing_support::Sessions()) {
-      for (const auto& mode : testing_support::kColourModes) {
-        testing_support::FakeDevice device(session.start);
+    for (const auto& session : test_support::Sessions()) {
+      for (const auto& mode : test_support::kColourModes) {
+        test_support::FakeDevice device(session.start);
         device.SetSize(size);
         const auto recording = RunSession(session, device, mode.options);
         std::size_t ours = 0, floor = 0;
@@ -205,3 +200,8 @@ int main() {
                      Target("every update shown exactly (libvterm)", exact);
   return shown ? 0 : 1;
 }
+
+}  // namespace
+}  // namespace bench
+
+int main() { return bench::Run(); }

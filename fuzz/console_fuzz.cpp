@@ -34,24 +34,24 @@ class Input {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
   const bool true_colour = in.Byte() & 1;
-  testing_support::FakeDevice device;
+  test_support::FakeDevice device;
   const console::TerminalSize size_of_terminal{25 + in.Byte() % 4, 80 + in.Byte() % 8};
   device.SetSize(size_of_terminal);
-  testing_support::VtermScreen term(size_of_terminal.rows, size_of_terminal.columns);
+  test_support::VtermScreen term(size_of_terminal.rows, size_of_terminal.columns);
   std::size_t checked = 0;
   auto check = [&](const console::TextConsole& c, bool ended) {
     const std::string_view sent = std::string_view(device.output).substr(checked);
     checked = device.output.size();
-    if (!testing_support::ForeignOutput(sent).empty()) __builtin_trap();
+    if (!test_support::ForeignOutput(sent).empty()) __builtin_trap();
     term.Feed(sent);
-    if (!testing_support::ShownDifferences(term, c.Image(), size_of_terminal, ended).empty()) {
+    if (!test_support::ShownDifferences(term, c.Image(), size_of_terminal, ended).empty()) {
       __builtin_trap();
     }
   };
   console::RenderOptions options{
       true_colour ? console::ColourMode::kTrueColour : console::ColourMode::kAnsi16, false};
   console::RunOnDevice(
-      device, console::Profile::kNotice, "FUZZ", options,
+      device, console::kNoticeRules, "FUZZ", options,
       [&](console::TextConsole& c) {
         while (in.more()) {
           switch (in.Byte() % 8) {

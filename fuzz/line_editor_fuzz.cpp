@@ -7,6 +7,8 @@
 #include "line_editor.h"
 #include "screen_image.h"
 
+constexpr int kFirstNavigation = console::scan::kHome, kLastNavigation = console::scan::kDelete;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   console::ScreenImage image;
@@ -19,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         key = console::Key::Char(data[i + 1]);
         break;
       case 1:
-        key = console::Key::Extended(static_cast<std::uint8_t>(71 + data[i + 1] % 13));
+        // A navigation key, or a code between two of them.
+        key = console::Key::Extended(static_cast<std::uint8_t>(
+            kFirstNavigation + data[i + 1] % (kLastNavigation - kFirstNavigation + 1)));
         break;
       case 2:
         key = console::Key::Char(static_cast<std::uint8_t>(32 + data[i + 1] % 95));

@@ -2,5 +2,5 @@
 #include "notice.h"
 
 int main() {
-  return console::RunProgram("notice", console::Profile::kNotice, "NOTICE", notice::ShowPages);
+  return console::RunProgram("notice", console::kNoticeRules, "NOTICE", notice::ShowPages);
 }

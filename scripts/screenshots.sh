@@ -41,7 +41,7 @@ shot velmor-question 1
 sleep 7
 shot velmor-glide
 yes_done=false no_done=false
-for turn in 1 2 3 4 5 6 7 8; do
+for _ in 1 2 3 4 5 6 7 8; do  # at most eight turns to see both answers
   until shown "Do you want to ask"; do sleep 0.5; done
   if shown "THE ANSWER IS YES" && ! $yes_done; then shot velmor-verdict-yes; yes_done=true; fi
   if shown "THE ANSWER IS NO" && ! $no_done; then shot velmor-verdict-no; no_done=true; fi

@@ -2,5 +2,5 @@
 #include "velmor.h"
 
 int main() {
-  return console::RunProgram("velmor", console::Profile::kVelmor, "VELMOR", velmor::VelmorMain);
+  return console::RunProgram("velmor", console::kVelmorRules, "VELMOR", velmor::VelmorMain);
 }

@@ -11,20 +11,33 @@ namespace {
 constexpr std::size_t kLongestSequence = 64;  // a longer escape sequence is dropped
 
 // Scan codes of one navigation or function key: plain, with Shift, Ctrl, Alt.
+// Shift leaves a navigation key's code as it is.
 struct Scans {
   std::uint8_t plain, shift, ctrl, alt;
 };
-constexpr Scans kUpKey{72, 72, 141, 152}, kDownKey{80, 80, 145, 160}, kLeftKey{75, 75, 115, 155},
-    kRightKey{77, 77, 116, 157}, kHomeKey{71, 71, 119, 151}, kEndKey{79, 79, 117, 159},
-    kPageUpKey{73, 73, 132, 153}, kPageDownKey{81, 81, 118, 161}, kInsertKey{82, 82, 146, 162},
-    kDeleteKey{83, 83, 147, 163}, kF11Key{133, 135, 137, 139}, kF12Key{134, 136, 138, 140};
+constexpr Scans kUpKey{scan::kUp, scan::kUp, 141, 152};
+constexpr Scans kDownKey{scan::kDown, scan::kDown, 145, 160};
+constexpr Scans kLeftKey{scan::kLeft, scan::kLeft, 115, 155};
+constexpr Scans kRightKey{scan::kRight, scan::kRight, 116, 157};
+constexpr Scans kHomeKey{scan::kHome, scan::kHome, 119, 151};
+constexpr Scans kEndKey{scan::kEnd, scan::kEnd, 117, 159};
+constexpr Scans kPageUpKey{scan::kPageUp, scan::kPageUp, 132, 153};
+constexpr Scans kPageDownKey{scan::kPageDown, scan::kPageDown, 118, 161};
+constexpr Scans kInsertKey{scan::kInsert, scan::kInsert, 146, 162};
+constexpr Scans kDeleteKey{scan::kDelete, scan::kDelete, 147, 163};
+constexpr Scans kF1Key{scan::kF1, 84, 94, 104};  // F2 to F10 follow each of these
+constexpr Scans kF11Key{scan::kF11, 135, 137, 139};
+constexpr Scans kF12Key{scan::kF12, 136, 138, 140};
 
-constexpr Scans FunctionKey(int n) {  // F1 to F10
+// Scan codes that only the decoder gives.
+constexpr std::uint8_t kAltEscape = 1, kCtrlAt = 3, kAltBackspace = 14, kShiftTab = 15,
+                       kAltEnter = 28, kAltTab = 165;
+
+constexpr Scans FunctionKey(int n) {  // F1 to F12
   if (n == 11) return kF11Key;
   if (n == 12) return kF12Key;
-  auto i = static_cast<std::uint8_t>(n - 1);
-  return {static_cast<std::uint8_t>(59 + i), static_cast<std::uint8_t>(84 + i),
-          static_cast<std::uint8_t>(94 + i), static_cast<std::uint8_t>(104 + i)};
+  const auto after = [n](std::uint8_t f1) { return static_cast<std::uint8_t>(f1 + n - 1); };
+  return {after(kF1Key.plain), after(kF1Key.shift), after(kF1Key.ctrl), after(kF1Key.alt)};
 }
 
 // xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Meta 8, as Alt).
@@ -51,11 +64,11 @@ std::uint8_t AltScan(unsigned char c) {
       return 131;
     case 0x7F:
     case 0x08:
-      return 14;  // Alt+Backspace
+      return kAltBackspace;
     case '\r':
-      return 28;  // Alt+Enter
+      return kAltEnter;
     case '\t':
-      return 165;  // Alt+Tab
+      return kAltTab;
     default:
       break;
   }
@@ -78,7 +91,7 @@ Key PlainByte(unsigned char b) {
     case 0x1C:
       return Key::Break();  // Ctrl+\ is the Break key
     case 0x00:
-      return Key::Extended(3);  // Ctrl+@
+      return Key::Extended(kCtrlAt);
     default:
       return Key::Char(b);
   }
@@ -92,13 +105,13 @@ std::optional<Key> ModifiedCharacter(int code_point, int modifier) {
     auto c = static_cast<unsigned char>(code_point);
     if (bits & 10) {
       std::uint8_t alt = AltScan(c);
-      if (c == 0x1B) alt = 1;
+      if (c == 0x1B) alt = kAltEscape;
       return alt ? std::optional(Key::Extended(alt)) : std::nullopt;
     }
     if ((bits & 4) && ((c >= 'a' && c <= 'z') || (c >= '@' && c <= '_'))) {
       return PlainByte(static_cast<unsigned char>(c & 0x1F));
     }
-    if ((bits & 1) && c == '\t') return Key::Extended(15);  // Shift+Tab
+    if ((bits & 1) && c == '\t') return Key::Extended(kShiftTab);
     return PlainByte(c);
   }
   if (auto glyph = GlyphFromCodePoint(static_cast<char32_t>(code_point))) return Key::Char(*glyph);
@@ -174,7 +187,7 @@ std::optional<Key> LetterKey(char final, int modifier) {
     case 'S':
       return WithModifier(FunctionKey(final - 'P' + 1), modifier);
     case 'Z':
-      return Key::Extended(15);  // Shift+Tab
+      return Key::Extended(kShiftTab);
     default:
       return std::nullopt;
   }

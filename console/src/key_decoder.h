@@ -29,11 +29,13 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-// PC scan codes of the keys the line editor uses.
+// PC scan codes of the navigation and function keys, pressed alone: the
+// decoder's tables start from them and the line editor reads them.
 namespace scan {
+inline constexpr std::uint8_t kF1 = 59;  // F2 to F10 follow: 60 to 68
 inline constexpr std::uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83,
-                              kF1 = 59;
+                              kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+inline constexpr std::uint8_t kF11 = 133, kF12 = 134;
 }  // namespace scan
 
 class KeyDecoder {

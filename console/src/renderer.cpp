@@ -193,7 +193,7 @@ std::string Renderer::PureMove(Cursor from, int row, int column) const {
 // What the terminal is to show at (row, column): the image's face, black around it.
 Cell Renderer::Wanted(const Picture& target, int row, int column) const {
   if (row > shown_rows_ || column > kColumns) return Cell{32, 0};
-  return target[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+  return target[CellIndex(row, column)];
 }
 
 // Moves the cursor to (row, column) the cheapest way, counting the SGR that
@@ -348,7 +348,7 @@ void Renderer::Draw(std::string& out, const Picture& target) {
       break;
     }
     for (int column = 1; row <= shown_rows_ && column <= kColumns; ++column) {
-      const auto k = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+      const std::size_t k = CellIndex(row, column);
       if (front_[k] == target[k]) continue;
       MoveTo(out, row, column, target, &target[k]);
       AppendCell(out, pen_, target[k]);
@@ -391,8 +391,7 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int fi
   target.fill(kUnknownCell);
   for (int row = 1; row <= shown_rows_; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      target[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
-          Face(image.At(top_ + row - 1, column), blink);
+      target[CellIndex(row, column)] = Face(image.At(top_ + row - 1, column), blink);
     }
   }
   region_used_ = false;
@@ -419,10 +418,10 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int fi
       scrolled.PlaceCursor(bytes, image, target);
       if (bytes.size() < out.size()) {
         out = std::move(bytes);
-        plain = std::move(scrolled);
+        plain = scrolled;
       }
     }
-    *this = std::move(plain);
+    *this = plain;
   }
   scrolls_ = image.scroll_count();
   if (out.empty()) return out;

@@ -101,9 +101,7 @@ class Renderer {
   void PlaceCursor(std::string& out, const ScreenImage& image, const Picture& target);
   std::optional<std::pair<int, int>> CursorPlace(const ScreenImage& image) const;
 
-  Cell& Front(int row, int column) {
-    return front_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-  }
+  Cell& Front(int row, int column) { return front_[CellIndex(row, column)]; }
 
   RenderOptions options_;
   bool known_ = false;  // the terminal shows front_ and its surround is black

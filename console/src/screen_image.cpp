@@ -11,8 +11,8 @@ bool BlinkingCell(const Cell& cell) { return Blinks(cell.attr) && !IsBlankGlyph(
 ScreenImage::ScreenImage() = default;
 
 bool ScreenImage::HasBlinking(int first, int last) const {
-  return std::any_of(cells_.begin() + Index(first, 1), cells_.begin() + Index(last, 1) + kColumns,
-                     BlinkingCell);
+  return std::any_of(cells_.begin() + CellIndex(first, 1),
+                     cells_.begin() + CellIndex(last, 1) + kColumns, BlinkingCell);
 }
 
 void ScreenImage::SetTextRows(int first, int last) {
@@ -22,7 +22,7 @@ void ScreenImage::SetTextRows(int first, int last) {
 }
 
 void ScreenImage::BlankRow(int row) {
-  std::fill_n(cells_.begin() + Index(row, 1), kColumns, Cell{32, attr_});
+  std::fill_n(cells_.begin() + CellIndex(row, 1), kColumns, Cell{32, attr_});
 }
 
 void ScreenImage::Clear() {
@@ -41,8 +41,8 @@ void ScreenImage::LineEnd() {
     SetCursor(row_ + 1, 1);
     return;
   }
-  auto first = cells_.begin() + Index(first_, 1);
-  std::copy(first + kColumns, cells_.begin() + Index(last_, 1) + kColumns, first);
+  auto first = cells_.begin() + CellIndex(first_, 1);
+  std::copy(first + kColumns, cells_.begin() + CellIndex(last_, 1) + kColumns, first);
   BlankRow(last_);
   ++scroll_count_;
   SetCursor(last_, 1);

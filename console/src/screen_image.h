@@ -10,9 +10,6 @@
 
 namespace console {
 
-inline constexpr int kRows = 25;
-inline constexpr int kColumns = 80;
-
 struct Cell {
   std::uint8_t glyph = 32;
   std::uint8_t attr = 0x07;
@@ -36,8 +33,8 @@ class ScreenImage {
  public:
   ScreenImage();
 
-  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
-  Cell& At(int row, int column) { return cells_[Index(row, column)]; }
+  const Cell& At(int row, int column) const { return cells_[CellIndex(row, column)]; }
+  Cell& At(int row, int column) { return cells_[CellIndex(row, column)]; }
 
   // The cursor's column is kColumns + 1 when it stands past the end of its
   // row after a glyph in column 80; it is shown in column 80.
@@ -76,9 +73,6 @@ class ScreenImage {
   bool operator==(const ScreenImage&) const = default;
 
  private:
-  static std::size_t Index(int row, int column) {
-    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
-  }
   void BlankRow(int row);
 
   std::array<Cell, kRows * kColumns> cells_{};

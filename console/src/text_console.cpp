@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "console_rules.h"
 #include "key_decoder.h"
 #include "line_editor.h"
 #include "renderer.h"
@@ -39,11 +38,11 @@ std::string CodeLocation(std::uintptr_t address) {
 }  // namespace
 
 struct ConsoleState {
-  ConsoleState(Device& d, Profile p, const char* m, const RenderOptions& options)
-      : device(d), rules(RulesOf(p)), module(m), renderer(options) {}
+  ConsoleState(Device& d, const ConsoleRules& r, const char* m, const RenderOptions& options)
+      : device(d), rules(r), module(m), renderer(options) {}
 
   Device& device;
-  const ConsoleRules& rules;
+  const ConsoleRules rules;
   const char* module;
   ScreenImage image;
   Renderer renderer;
@@ -260,9 +259,9 @@ struct ConsoleState {
   }
 };
 
-TextConsole::TextConsole(Device& device, Profile profile, const char* module,
+TextConsole::TextConsole(Device& device, const ConsoleRules& rules, const char* module,
                          const RenderOptions& options)
-    : state_(std::make_unique<ConsoleState>(device, profile, module, options)) {
+    : state_(std::make_unique<ConsoleState>(device, rules, module, options)) {
   ScreenImage& image = state_->image;
   image.SetTextRows(1, state_->rules.last_text_row_at_start);
   // The terminal cannot tell the colours under its cursor: light grey on black.
@@ -433,9 +432,10 @@ TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)
 
 TextConsole::ModuleScope::~ModuleScope() { console_.state_->module = outer_; }
 
-int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
-                const ProgramBody& body, const std::function<void(const TextConsole&)>& after) {
-  TextConsole console(device, profile, module, options);
+int RunOnDevice(Device& device, const ConsoleRules& rules, const char* module,
+                const RenderOptions& options, const ProgramBody& body,
+                const std::function<void(const TextConsole&)>& after) {
+  TextConsole console(device, rules, module, options);
   int status = 0;
   try {
     body(console);

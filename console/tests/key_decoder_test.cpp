@@ -61,6 +61,8 @@ const std::vector<Row> kRows = {
     {"modifyOtherKeys Ctrl+c", "\x1b[27;5;99~", {C(3)}},
     {"Alt+letters by meta", "\x1bq\x1b" "A\x1bm", {X(16), X(30), X(50)}},
     {"Alt+digits", "\x1b" "1\x1b" "0", {X(120), X(129)}},
+    {"Alt with Backspace, Enter, Tab and Esc", "\x1b\x7f\x1b\r\x1b\t\x1b[27;3u", {X(14), X(28), X(165), X(1)}},
+    {"Alt+F1 and Ctrl+F10 xterm", "\x1b[1;3P\x1b[21;5~", {X(104), X(103)}},
     {"keypad application Enter and digit", "\x1bOM\x1bOq", {C(13), C('1')}},
     {"bracketed paste marks give no key", "\x1b[200~hi\x1b[201~", {C('h'), C('i')}},
     {"unknown CSI consumed whole", "\x1b[?1;2c\x1b[99xz", {C('z')}},

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/text_console.h"
-#include "fake_device.h"
 #include "renderer.h"
 #include "screen_image.h"
+#include "scripted_run.h"
 #include "terminal_output.h"
 #include "vterm_screen.h"
 
@@ -54,12 +54,12 @@ TEST(RendererView, OneRowShortShowsTheRowsFromTheFirstRowAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Renderer renderer({});
-    testing_support::VtermScreen term(c.size.rows, c.size.columns);
+    test_support::VtermScreen term(c.size.rows, c.size.columns);
     ScreenImage image = Numbered();
     image.ShowCursor(true);
     image.SetCursor(c.top == 2 ? 25 : 24, 55);
     term.Feed(renderer.Update(image, c.size, c.top));
-    EXPECT_EQ(testing_support::Differences(term, ViewFrom(image, c.top), c.size), "");
+    EXPECT_EQ(test_support::Differences(term, ViewFrom(image, c.top), c.size), "");
     EXPECT_EQ(term.cursor_row(), 24);
     EXPECT_EQ(term.cursor_column(), 55);
     EXPECT_TRUE(term.cursor_visible());
@@ -67,18 +67,18 @@ TEST(RendererView, OneRowShortShowsTheRowsFromTheFirstRowAsked) {
     image.At(25, 10) = Cell{'X', 0x0C};
     image.At(2, 10) = Cell{'Y', 0x0A};
     term.Feed(renderer.Update(image, c.size, c.top));
-    EXPECT_EQ(testing_support::Differences(term, ViewFrom(image, c.top), c.size), "");
+    EXPECT_EQ(test_support::Differences(term, ViewFrom(image, c.top), c.size), "");
     // Switching the view redraws it whole.
     const int other = 3 - c.top;
     image.SetCursor(other == 2 ? 25 : 1, 1);
     term.Feed(renderer.Update(image, c.size, other));
-    EXPECT_EQ(testing_support::Differences(term, ViewFrom(image, other), c.size), "");
+    EXPECT_EQ(test_support::Differences(term, ViewFrom(image, other), c.size), "");
     // Growing to 25 rows shows everything.
     const TerminalSize full{25, c.size.columns};
-    testing_support::VtermScreen tall(full.rows, full.columns);
+    test_support::VtermScreen tall(full.rows, full.columns);
     renderer.Invalidate();
     tall.Feed(renderer.Update(image, full, other));
-    EXPECT_EQ(testing_support::Differences(tall, image, full), "");
+    EXPECT_EQ(test_support::Differences(tall, image, full), "");
   }
 }
 
@@ -104,7 +104,7 @@ TEST(RendererView, AScrollOfTheImageIsSentAsAScrollOfTheTerminal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Renderer renderer({});
-    testing_support::VtermScreen term(c.size.rows, c.size.columns);
+    test_support::VtermScreen term(c.size.rows, c.size.columns);
     ScreenImage image = Numbered();
     image.SetTextRows(1, c.last_text_row);
     term.Feed(renderer.Update(image, c.size, c.top));
@@ -112,7 +112,7 @@ TEST(RendererView, AScrollOfTheImageIsSentAsAScrollOfTheTerminal) {
     image.LineEnd();
     const std::string bytes = renderer.Update(image, c.size, c.top);
     term.Feed(bytes);
-    EXPECT_EQ(testing_support::Differences(term, ViewFrom(image, c.top), c.size), "");
+    EXPECT_EQ(test_support::Differences(term, ViewFrom(image, c.top), c.size), "");
     EXPECT_NE(bytes.find(c.sends), std::string::npos);
     EXPECT_LE(bytes.size(), 160u) << "the new row, not a redraw";
     const bool region = std::string(c.sends).find('r') != std::string::npos;
@@ -127,7 +127,7 @@ TEST(RendererView, AScrollOfTheImageIsSentAsAScrollOfTheTerminal) {
 
 TEST(RendererView, ACursorOutsideTheViewIsHidden) {
   Renderer renderer({});
-  testing_support::VtermScreen term(24, 80);
+  test_support::VtermScreen term(24, 80);
   ScreenImage image;
   image.ShowCursor(true);
   image.SetCursor(25, 1);
@@ -155,11 +155,12 @@ TEST(RendererView, BlackAroundTheImageAtAnySizeInBoundedBytes) {
     const std::string bytes = renderer.Update(image, c.size, 1);
     const std::int64_t cells = static_cast<std::int64_t>(c.size.rows) * c.size.columns;
     EXPECT_LE(bytes.size(), std::min<std::int64_t>(cells, Renderer::kWrittenSurroundCells) + 64000);
+    EXPECT_EQ(test_support::ForeignOutput(bytes), "") << "only the renderer's own sequences";
     if (c.emulate) {
-      testing_support::VtermScreen term(c.size.rows, c.size.columns);
+      test_support::VtermScreen term(c.size.rows, c.size.columns);
       term.Feed("\x1b[44m\x1b[2J\x1b[5;90Hjunk");
       term.Feed(bytes);
-      EXPECT_EQ(testing_support::Differences(term, image, c.size), "");
+      EXPECT_EQ(test_support::Differences(term, image, c.size), "");
     }
   }
 }
@@ -169,23 +170,24 @@ TEST(RendererView, SizeNoticeBoundedInBytes) {
     Renderer renderer({});
     const std::string bytes = renderer.SizeNotice(size);
     EXPECT_LE(bytes.size(), 64000u) << size.rows << "x" << size.columns;
+    EXPECT_EQ(test_support::ForeignOutput(bytes), "") << size.rows << "x" << size.columns;
     EXPECT_NE(bytes.find("It is " + std::to_string(size.columns) + "x" + std::to_string(size.rows)),
               std::string::npos);
     // An end meanwhile leaves the notice as it is: no blinking cell of the image over it.
-    EXPECT_FALSE(testing_support::SetsBlink(renderer.LeaveBytes(Numbered())));
+    EXPECT_FALSE(test_support::SetsBlink(renderer.LeaveBytes(Numbered())));
   }
 }
 
 // A whole console on a terminal one row short: the view follows the cursor
 // at key waits and stays put through timed waits.
 TEST(ConsoleView, KeyWaitsChooseTheViewTimedWaitsKeepIt) {
-  testing_support::FakeDevice device;
+  test_support::FakeDevice device;
   device.SetSize({24, 80});
-  testing_support::VtermScreen term(24, 80);
+  test_support::VtermScreen term(24, 80);
   device.on_write = [&] { term.Feed(device.writes.back()); };
   device.Type("a", 100).Type("b", 3000);
   std::string seen;
-  testing_support::RunScripted(device, Profile::kNotice, [&](TextConsole& c) {
+  test_support::RunScripted(device, kNoticeRules, [&](TextConsole& c) {
     c.SetColour(15, 0);
     c.ClearScreen();
     c.MoveCursor(1, 1);

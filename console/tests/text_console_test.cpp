@@ -5,20 +5,20 @@
 #include <functional>
 #include <string>
 
-#include "fake_device.h"
 #include "screen_image.h"
 #include "screen_text.h"
+#include "scripted_run.h"
 #include "terminal_output.h"
 
 namespace console {
 namespace {
 
-using testing_support::FakeDevice;
-using testing_support::Outcome;
-using testing_support::RowText;
+using test_support::FakeDevice;
+using test_support::RowText;
+using test_support::ScriptedRun;
 
-Outcome RunConsole(FakeDevice& device, Profile profile, const ProgramBody& body) {
-  return testing_support::RunScripted(device, profile, body);
+ScriptedRun RunConsole(FakeDevice& device, const ConsoleRules& rules, const ProgramBody& body) {
+  return test_support::RunScripted(device, rules, body);
 }
 
 TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
@@ -50,22 +50,22 @@ TEST(TextConsole, VelmorFaultsOnEveryKindOfArgumentOutOfRange) {
     SCOPED_TRACE(c.label);
     FakeDevice device;
     device.Type("k", 10000);
-    Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& con) {
+    ScriptedRun out = RunConsole(device, kVelmorRules, [&](TextConsole& con) {
       con.MoveCursor(5, 1);
       con.PrintText("before");
       c.call(con);
       con.PrintText("not reached");
     });
     EXPECT_EQ(out.status, 1) << "a fault is not a success";
-    const std::string screen = testing_support::ScreenText(out.image);
+    const std::string screen = test_support::ScreenText(out.last);
     EXPECT_EQ(screen.find("not reached"), std::string::npos);
     const int row = 6;  // the row after the cursor's
-    std::string message = RowText(out.image, row);
+    std::string message = RowText(out.last, row);
     EXPECT_EQ(message.substr(0, 61 - 9), "Illegal function call in module VELMOR   at address ");
     EXPECT_EQ(message.size(), 61u);
     EXPECT_EQ(message[56], ':');
-    EXPECT_EQ(RowText(out.image, row + 2), "Hit any key to return to system");
-    EXPECT_EQ(out.image.row(), row + 3) << "a line end after the key";
+    EXPECT_EQ(RowText(out.last, row + 2), "Hit any key to return to system");
+    EXPECT_EQ(out.last.row(), row + 3) << "a line end after the key";
   }
 }
 
@@ -73,7 +73,7 @@ TEST(TextConsole, FaultWaitsForAKeyPressedAfterItsMessage) {
   FakeDevice device;
   device.Type("typed ahead").Type("k", 5000);
   std::int64_t ended = -1;
-  Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& c) { c.SetColour(99, 0); });
+  ScriptedRun out = RunConsole(device, kVelmorRules, [&](TextConsole& c) { c.SetColour(99, 0); });
   ended = device.NowMs();
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(ended, 5000) << "the key typed ahead did not dismiss the message";
@@ -81,7 +81,7 @@ TEST(TextConsole, FaultWaitsForAKeyPressedAfterItsMessage) {
 
 TEST(TextConsole, NoticeMasksAndIgnoresInsteadOfFaulting) {
   FakeDevice device;
-  Outcome out = RunConsole(device, Profile::kNotice, [](TextConsole& c) {
+  ScriptedRun out = RunConsole(device, kNoticeRules, [](TextConsole& c) {
     c.MoveCursor(3, 3);
     c.MoveCursor(0, 5);
     c.MoveCursor(3, 81);
@@ -91,13 +91,13 @@ TEST(TextConsole, NoticeMasksAndIgnoresInsteadOfFaulting) {
     c.PrintText("B");
   });
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.image.At(3, 3), (Cell{'A', MakeAttr(12, 1, true)}));
-  EXPECT_EQ(out.image.At(3, 4), (Cell{'B', MakeAttr(3, 7, true)}));
+  EXPECT_EQ(out.last.At(3, 3), (Cell{'A', MakeAttr(12, 1, true)}));
+  EXPECT_EQ(out.last.At(3, 4), (Cell{'B', MakeAttr(3, 7, true)}));
 }
 
 TEST(TextConsole, VelmorWrapsATextTooLongForTheRestOfTheRow) {
   FakeDevice device;
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  ScriptedRun out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.MoveCursor(1, 75);
     c.PrintText("123456");  // fits exactly: columns 75 to 80
     c.MoveCursor(3, 75);
@@ -105,29 +105,29 @@ TEST(TextConsole, VelmorWrapsATextTooLongForTheRestOfTheRow) {
     c.MoveCursor(6, 1);
     c.PrintText(std::string(85, 'x'));  // from column 1 it wraps as it goes
   });
-  EXPECT_EQ(RowText(out.image, 1), std::string(74, ' ') + "123456");
-  EXPECT_EQ(RowText(out.image, 2), "");
-  EXPECT_EQ(RowText(out.image, 3), "");
-  EXPECT_EQ(RowText(out.image, 4), "1234567");
-  EXPECT_EQ(RowText(out.image, 7), "xxxxx");
+  EXPECT_EQ(RowText(out.last, 1), std::string(74, ' ') + "123456");
+  EXPECT_EQ(RowText(out.last, 2), "");
+  EXPECT_EQ(RowText(out.last, 3), "");
+  EXPECT_EQ(RowText(out.last, 4), "1234567");
+  EXPECT_EQ(RowText(out.last, 7), "xxxxx");
 }
 
 TEST(TextConsole, VelmorTextRowsAreOneTo24UntilSet) {
   FakeDevice device;
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  ScriptedRun out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.SetColour(7, 0);
     c.MoveCursor(25, 1);
     c.PrintText("status");  // row 25 is reachable
     c.MoveCursor(24, 1);
     c.PrintLine("last");  // and does not scroll
   });
-  EXPECT_EQ(RowText(out.image, 23), "last");
-  EXPECT_EQ(RowText(out.image, 25), "status");
+  EXPECT_EQ(RowText(out.last, 23), "last");
+  EXPECT_EQ(RowText(out.last, 25), "status");
 }
 
 TEST(TextConsole, TextHelpers) {
   FakeDevice device;
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     EXPECT_EQ(c.GlyphText(205), "\xcd");
     EXPECT_EQ(c.GlyphRun(3, 196), "\xc4\xc4\xc4");
     EXPECT_EQ(c.GlyphRun(2, 256 + 65), "AA") << "a run takes the code's low eight bits";
@@ -140,13 +140,13 @@ TEST(TextConsole, TextHelpers) {
 
 TEST(TextConsole, ClockReadsLocalTimeInHundredths) {
   FakeDevice midnight({0, 0, 0, 37});
-  RunConsole(midnight, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(midnight, kVelmorRules, [](TextConsole& c) {
     float reading = c.ClockSeconds();
     EXPECT_LT(reading, 1.0f);
     EXPECT_FLOAT_EQ(reading, 0.37f);
   });
   FakeDevice evening({23, 59, 59, 99});
-  RunConsole(evening, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(evening, kVelmorRules, [](TextConsole& c) {
     EXPECT_FLOAT_EQ(c.ClockSeconds(), 86399.99f);
     c.Sleep(20);
     EXPECT_FLOAT_EQ(c.ClockSeconds(), 0.01f) << "starts again from 0 at midnight";
@@ -155,7 +155,7 @@ TEST(TextConsole, ClockReadsLocalTimeInHundredths) {
 
 TEST(TextConsole, RandomFractionsAreInRangeAndFollowTheSeed) {
   FakeDevice device;
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.SeedRandom(4321.5);
     int high = 0;
     std::vector<float> first;
@@ -199,7 +199,7 @@ TEST(TextConsole, ReadLine) {
     FakeDevice device;
     device.Type(c.typed);
     Text item = "unset";
-    Outcome out = RunConsole(device, Profile::kVelmor, [&](TextConsole& con) {
+    ScriptedRun out = RunConsole(device, kVelmorRules, [&](TextConsole& con) {
       con.SetColour(12, 0);
       con.MoveCursor(2, 1);
       item = con.ReadLine();
@@ -207,7 +207,7 @@ TEST(TextConsole, ReadLine) {
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(item, c.item);
     int redos = 0;
-    for (int row = 1; row <= kRows; ++row) redos += RowText(out.image, row) == "Redo from start";
+    for (int row = 1; row <= kRows; ++row) redos += RowText(out.last, row) == "Redo from start";
     EXPECT_EQ(redos, c.redos);
   }
 }
@@ -215,18 +215,18 @@ TEST(TextConsole, ReadLine) {
 TEST(TextConsole, RedoFromStartOnTheRowBelowThenTheEntryAgain) {
   FakeDevice device;
   device.Type("x,y\r").Type("fine\r");
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  ScriptedRun out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.SetColour(12, 0);
     c.MoveCursor(2, 1);
     EXPECT_EQ(c.ReadLine(), "fine");
   });
   // Enter moves to row 3; the refusal's own line ends put its message on row 4.
-  EXPECT_EQ(RowText(out.image, 2), "x,y");
-  EXPECT_EQ(RowText(out.image, 3), "");
-  EXPECT_EQ(RowText(out.image, 4), "Redo from start");
-  EXPECT_EQ(RowText(out.image, 5), "fine");
-  EXPECT_EQ(out.image.At(5, 1).attr, MakeAttr(12, 0, false)) << "echo in the current colours";
-  EXPECT_EQ(out.image.row(), 6);
+  EXPECT_EQ(RowText(out.last, 2), "x,y");
+  EXPECT_EQ(RowText(out.last, 3), "");
+  EXPECT_EQ(RowText(out.last, 4), "Redo from start");
+  EXPECT_EQ(RowText(out.last, 5), "fine");
+  EXPECT_EQ(out.last.At(5, 1).attr, MakeAttr(12, 0, false)) << "echo in the current colours";
+  EXPECT_EQ(out.last.row(), 6);
 }
 
 TEST(TextConsole, BreakDuringReadLineEndsWithStatusZero) {
@@ -235,33 +235,33 @@ TEST(TextConsole, BreakDuringReadLineEndsWithStatusZero) {
     SCOPED_TRACE(key[0] == 3 ? "Ctrl+C" : "Ctrl+\\");
     FakeDevice device;
     device.Type("ab").Type(key, 100).Type("k", 2000);
-    Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+    ScriptedRun out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
       c.MoveCursor(2, 1);
       c.ReadLine();
       ADD_FAILURE() << "ReadLine returned";
     });
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(RowText(out.image, 2), "ab*Break*");
-    EXPECT_EQ(RowText(out.image, 3), "Hit any key to return to system");
-    EXPECT_EQ(out.image.row(), 4);
+    EXPECT_EQ(RowText(out.last, 2), "ab*Break*");
+    EXPECT_EQ(RowText(out.last, 3), "Hit any key to return to system");
+    EXPECT_EQ(out.last.row(), 4);
   }
 }
 
 TEST(TextConsole, BreakFromOutsideDuringReadLine) {
   FakeDevice device;
   device.Event({DeviceEvent::Kind::kBreak, {}, 0}, 100).Type("k", 2000);
-  Outcome out = RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  ScriptedRun out = RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.MoveCursor(2, 1);
     c.ReadLine();
   });
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(RowText(out.image, 2), "*Break*");
+  EXPECT_EQ(RowText(out.last, 2), "*Break*");
 }
 
 TEST(TextConsole, VelmorReadKeyGivesOneCharacterAndZeroForExtendedKeys) {
   FakeDevice device;
   device.Type("y\x1b[A\x1bOPq");
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     EXPECT_EQ(c.ReadKey(), "y");
     EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
     EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
@@ -272,7 +272,7 @@ TEST(TextConsole, VelmorReadKeyGivesOneCharacterAndZeroForExtendedKeys) {
 TEST(TextConsole, NoticeExtendedKeyGivesZeroThenItsScanCodeAtOnce) {
   FakeDevice device;
   device.Type("\x1b[A").Type("z", 3000);
-  RunConsole(device, Profile::kNotice, [&device](TextConsole& c) {
+  RunConsole(device, kNoticeRules, [&device](TextConsole& c) {
     EXPECT_EQ(c.ReadKey(), std::string(1, '\0'));
     std::int64_t before = device.NowMs();
     EXPECT_EQ(c.ReadKey(), std::string(1, '\x48'));
@@ -284,7 +284,7 @@ TEST(TextConsole, NoticeExtendedKeyGivesZeroThenItsScanCodeAtOnce) {
 TEST(TextConsole, NoticeBreakWritesCaretCAndEndsWith255) {
   FakeDevice device;
   device.Type("ab\x1c");
-  Outcome out = RunConsole(device, Profile::kNotice, [](TextConsole& c) {
+  ScriptedRun out = RunConsole(device, kNoticeRules, [](TextConsole& c) {
     c.SetColour(15, 0);
     c.ClearScreen();
     c.MoveCursor(25, 30);
@@ -293,17 +293,17 @@ TEST(TextConsole, NoticeBreakWritesCaretCAndEndsWith255) {
     ADD_FAILURE() << "typed-ahead keys were not emptied";
   });
   EXPECT_EQ(out.status, 255);
-  EXPECT_EQ(RowText(out.image, 24), std::string(29, ' ') + "wait^C");
-  EXPECT_EQ(RowText(out.image, 25), "");
-  EXPECT_EQ(out.image.row(), 25);
-  EXPECT_EQ(out.image.column(), 1);
+  EXPECT_EQ(RowText(out.last, 24), std::string(29, ' ') + "wait^C");
+  EXPECT_EQ(RowText(out.last, 25), "");
+  EXPECT_EQ(out.last.row(), 25);
+  EXPECT_EQ(out.last.column(), 1);
 }
 
 TEST(TextConsole, TypeAheadIsBoundedAndOldestFirst) {
   FakeDevice device;
   device.Type(std::string(100000, 'a'));
   device.Type("b");
-  RunConsole(device, Profile::kVelmor, [](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [](TextConsole& c) {
     c.Sleep(10);
     int count = 0;
     for (;;) {
@@ -318,16 +318,15 @@ TEST(TextConsole, TypeAheadIsBoundedAndOldestFirst) {
 TEST(TextConsole, SignalsAndAGoneTerminalEndTheProgram) {
   FakeDevice terminated;
   terminated.Event({DeviceEvent::Kind::kTerminate, {}, 15});
-  EXPECT_EQ(RunConsole(terminated, Profile::kVelmor, [](TextConsole& c) { c.ReadKey(); }).status,
-            143);
+  EXPECT_EQ(RunConsole(terminated, kVelmorRules, [](TextConsole& c) { c.ReadKey(); }).status, 143);
   FakeDevice gone;
-  EXPECT_EQ(RunConsole(gone, Profile::kNotice, [](TextConsole& c) { c.ReadKey(); }).status, 129);
+  EXPECT_EQ(RunConsole(gone, kNoticeRules, [](TextConsole& c) { c.ReadKey(); }).status, 129);
 }
 
 TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
   FakeDevice device;
   device.Type("k");
-  RunConsole(device, Profile::kVelmor, [&device](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [&device](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.SetColour(14, 0);
     c.ClearScreen();
@@ -350,7 +349,7 @@ TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
   device.SetSize({20, 60});
   device.Type("k", 100).Resize({25, 80}, 100).Type("z", 100);
   Text key;
-  RunConsole(device, Profile::kVelmor, [&](TextConsole& c) {
+  RunConsole(device, kVelmorRules, [&](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.ClearScreen();
     c.PrintText("hello");
@@ -371,13 +370,13 @@ TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {
 TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
   struct Case {
     const char* label;
-    Profile profile;
+    ConsoleRules rules;
     const char* typed;
     int status;
   };
   const Case cases[] = {
-      {"velmor: Break, then the key that ends its message", Profile::kVelmor, "\x1c", 0},
-      {"notice: Break", Profile::kNotice, "\x1c", 255},
+      {"velmor: Break, then the key that ends its message", kVelmorRules, "\x1c", 0},
+      {"notice: Break", kNoticeRules, "\x1c", 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -385,7 +384,7 @@ TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
     device.SetSize({20, 60});
     device.Type("y", 100).Type(c.typed, 100).Type("k", 1000);
     int keys_read = 0;
-    Outcome out = RunConsole(device, c.profile, [&](TextConsole& con) {
+    ScriptedRun out = RunConsole(device, c.rules, [&](TextConsole& con) {
       con.ReadKey();
       ++keys_read;
     });
@@ -396,7 +395,7 @@ TEST(TextConsole, UnderTheSizeNoticeOnlyBreakAndTheMessageKeyAct) {
   FakeDevice device;
   device.Type("a").Resize({20, 60}, 100).Resize({25, 80}, 5000);
   std::int64_t read_at = -1;
-  RunConsole(device, Profile::kNotice, [&](TextConsole& con) {
+  RunConsole(device, kNoticeRules, [&](TextConsole& con) {
     con.Sleep(50);
     con.Sleep(200);
     con.ReadKey();
@@ -427,7 +426,7 @@ TEST(TextConsole, BlinkingCellsTakeTurnsWhileTheProgramWaits) {
     FakeDevice device;
     device.SetSize(c.size);
     device.Type("k", 1700);
-    RunConsole(device, Profile::kNotice, [&](TextConsole& con) {
+    RunConsole(device, kNoticeRules, [&](TextConsole& con) {
       con.SetColour(12 + 16, 0);
       con.MoveCursor(c.row, 10);
       con.PrintText("Hi");
@@ -449,11 +448,11 @@ TEST(TextConsole, BlinkingCellsTakeTurnsWhileTheProgramWaits) {
       const bool glyphs = i % 2 == 0;
       EXPECT_EQ(device.writes[i].find("Hi") != std::string::npos, glyphs) << "write " << i;
       EXPECT_NE(device.writes[i].find(glyphs ? "Hi" : "  "), std::string::npos) << "write " << i;
-      EXPECT_FALSE(testing_support::SetsBlink(device.writes[i])) << "write " << i;
+      EXPECT_FALSE(test_support::SetsBlink(device.writes[i])) << "write " << i;
       EXPECT_LE(device.writes[i].size(), 48u) << "a small write";
     }
-    EXPECT_FALSE(testing_support::SetsBlink(device.writes.front()));
-    EXPECT_EQ(testing_support::SetsBlink(device.writes.back()), c.row != 1)
+    EXPECT_FALSE(test_support::SetsBlink(device.writes.front()));
+    EXPECT_EQ(test_support::SetsBlink(device.writes.back()), c.row != 1)
         << "at the end blinking cells are left to the terminal's blink";
   }
 }

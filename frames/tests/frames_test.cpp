@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "fake_device.h"
 #include "screen_text.h"
+#include "scripted_run.h"
 
 namespace frames {
 namespace {
 
 using console::TextConsole;
-using testing_support::FakeDevice;
-using testing_support::RowText;
+using test_support::FakeDevice;
+using test_support::RowText;
 
 // Draws on a screen of dots with all 25 rows as text rows, as the board program has them.
-testing_support::Outcome Draw(const std::function<void(TextConsole&)>& draw) {
+test_support::ScriptedRun Draw(const std::function<void(TextConsole&)>& draw) {
   FakeDevice device;
   device.Type("k", 60000);  // the key a fault waits for
-  return testing_support::RunScripted(device, console::Profile::kVelmor, [&](TextConsole& c) {
+  return test_support::RunScripted(device, console::kVelmorRules, [&](TextConsole& c) {
     c.SetTextRows(1, 25);
     c.SetColour(7, 0);
     for (int row = 1; row <= 25; ++row) {
@@ -33,11 +33,11 @@ testing_support::Outcome Draw(const std::function<void(TextConsole&)>& draw) {
   });
 }
 
-std::vector<std::string> Rows(const testing_support::Outcome& out, int first, int last,
+std::vector<std::string> Rows(const test_support::ScriptedRun& out, int first, int last,
                               int from_column, int to_column) {
   std::vector<std::string> rows;
   for (int row = first; row <= last; ++row) {
-    std::string text = RowText(out.image, row);
+    std::string text = RowText(out.last, row);
     // Columns of a UTF-8 row: count code points.
     std::string part;
     int column = 0;
@@ -100,7 +100,7 @@ TEST(DrawFrame, Shapes) {
     });
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(Rows(out, c.top - 1, c.bottom + 1, c.left - 1, c.right + 1), c.rows);
-    EXPECT_EQ(out.image.At(c.top, c.left).attr, 0x0E) << "in the current colours";
+    EXPECT_EQ(out.last.At(c.top, c.left).attr, 0x0E) << "in the current colours";
   }
 }
 
@@ -113,8 +113,8 @@ TEST(DrawFrame, RightColumn80AndBottomRow25NeitherSpillNorScroll) {
             (std::vector<std::string>{".................", ".╔══════════════╗", ".║..............║",
                                       ".║..............║", ".║..............║", ".║..............║",
                                       ".╚══════════════╝"}));
-  EXPECT_EQ(RowText(out.image, 21).substr(0, 1), ".") << "nothing spilled into column 1";
-  EXPECT_EQ(RowText(out.image, 1), std::string(80, '.')) << "the screen did not scroll";
+  EXPECT_EQ(RowText(out.last, 21).substr(0, 1), ".") << "nothing spilled into column 1";
+  EXPECT_EQ(RowText(out.last, 1), std::string(80, '.')) << "the screen did not scroll";
 }
 
 TEST(DrawFrame, RedrawInBlackOnBlackKeepsGlyphsAndInterior) {
@@ -127,9 +127,9 @@ TEST(DrawFrame, RedrawInBlackOnBlackKeepsGlyphsAndInterior) {
   });
   EXPECT_EQ(Rows(out, 20, 21, 37, 51),
             (std::vector<std::string>{"┌─────────────┐", "│PLACE FINGERS│"}));
-  EXPECT_EQ(out.image.At(20, 37).attr, 0x00);
-  EXPECT_EQ(out.image.At(24, 51).attr, 0x00);
-  EXPECT_EQ(out.image.At(21, 38).attr, 0x0E) << "the interior keeps its colours";
+  EXPECT_EQ(out.last.At(20, 37).attr, 0x00);
+  EXPECT_EQ(out.last.At(24, 51).attr, 0x00);
+  EXPECT_EQ(out.last.At(21, 38).attr, 0x0E) << "the interior keeps its colours";
 }
 
 TEST(DrawCharFrame, CoversTheSameCellsAsDrawFrame) {
@@ -137,8 +137,8 @@ TEST(DrawCharFrame, CoversTheSameCellsAsDrawFrame) {
   auto charred = Draw([](TextConsole& c) { DrawCharFrame(c, 10, 30, 5, 12, '*'); });
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const bool in_frame = framed.image.At(row, column).glyph != '.';
-      const bool in_char = charred.image.At(row, column).glyph == '*';
+      const bool in_frame = framed.last.At(row, column).glyph != '.';
+      const bool in_char = charred.last.At(row, column).glyph == '*';
       ASSERT_EQ(in_frame, in_char) << row << "," << column;
     }
   }
@@ -196,12 +196,12 @@ TEST(Frames, FailuresLeaveWhatWasDrawnBeforeTheFailingPiece) {
     auto out = Draw(c.draw);
     EXPECT_EQ(out.status, 1);
     for (auto [row, column] : c.drawn) {
-      EXPECT_NE(out.image.At(row, column).glyph, '.') << "drawn " << row << "," << column;
+      EXPECT_NE(out.last.At(row, column).glyph, '.') << "drawn " << row << "," << column;
     }
     for (auto [row, column] : c.untouched) {
-      EXPECT_EQ(out.image.At(row, column).glyph, '.') << "untouched " << row << "," << column;
+      EXPECT_EQ(out.last.At(row, column).glyph, '.') << "untouched " << row << "," << column;
     }
-    EXPECT_EQ(RowText(out.image, c.message_row).substr(0, 40),
+    EXPECT_EQ(RowText(out.last, c.message_row).substr(0, 40),
               "Illegal function call in module FRAMES  ");
   }
 }

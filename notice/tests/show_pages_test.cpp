@@ -2,14 +2,14 @@
 
 #include "fixtures.h"
 #include "notice.h"
-#include "recorded_run.h"
 #include "screen_text.h"
+#include "scripted_run.h"
 
 namespace notice {
 namespace {
 
-using testing_support::FakeDevice;
-using testing_support::RowText;
+using test_support::FakeDevice;
+using test_support::RowText;
 
 // The cell at (row, column) of a stored page.
 console::Cell PageCell(const console::ScreenPage& page, int row, int column) {
@@ -28,14 +28,14 @@ bool Shows(const console::ScreenImage& image, const console::ScreenPage& page, i
   return true;
 }
 
-testing_support::Recording RunNotice(FakeDevice& device) {
-  return testing_support::Record(device, ShowPages, console::Profile::kNotice, "NOTICE");
+test_support::ScriptedRun RunNotice(FakeDevice& device) {
+  return test_support::RunScripted(device, console::kNoticeRules, ShowPages, "NOTICE");
 }
 
 TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   FakeDevice device;
   device.Type("a", 1000).Type("b", 1000).Type("c", 1000);
-  testing_support::Recording run = RunNotice(device);
+  test_support::ScriptedRun run = RunNotice(device);
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.updates.size(), 5u) << "one update per page, page 2's blink, then the end";
   EXPECT_TRUE(Shows(run.updates[0].image, BannerPage, 25));
@@ -49,7 +49,7 @@ TEST(ShowPages, ThreePagesOneKeyEachThenPageThreeStays) {
   const std::size_t page_updates[] = {0, 1, 3};
   for (int page = 1; page <= 3; ++page) {  // the files the end-to-end test compares against
     const auto& image = run.updates[page_updates[page - 1]].image;
-    testing_support::ExpectFixture(image, "page" + std::to_string(page));
+    test_support::ExpectFixture(image, "page" + std::to_string(page));
   }
   std::vector<std::int64_t> times;
   for (const auto& update : run.updates) {
@@ -90,7 +90,7 @@ TEST(ShowPages, Keys) {
     SCOPED_TRACE(c.label);
     FakeDevice device;
     for (auto& [after, bytes] : c.keys) device.Type(bytes, after);
-    testing_support::Recording run = RunNotice(device);
+    test_support::ScriptedRun run = RunNotice(device);
     EXPECT_EQ(run.status, 0);
     std::vector<int> pages;  // page 2's blink updates it again: counted once
     for (std::size_t i = 0; i + 1 < run.updates.size(); ++i) {
@@ -120,7 +120,7 @@ TEST(ShowPages, CtrlBreakOnEachPage) {
       } else {
         device.Type("zz" + std::string(how), 1000);  // typed-ahead keys are emptied
       }
-      testing_support::Recording run = RunNotice(device);
+      test_support::ScriptedRun run = RunNotice(device);
       EXPECT_EQ(run.status, 255);
       // The page scrolled up one row: its row 1 is gone.
       const console::ScreenPage& shown = *pages[page];

@@ -3,7 +3,7 @@
 #include "console/posix_terminal.h"
 
 int main() {
-  return console::RunProgram("fault_program", console::Profile::kVelmor, "VELMOR",
+  return console::RunProgram("fault_program", console::kVelmorRules, "VELMOR",
                              [](console::TextConsole& c) {
                                c.SetTextRows(1, 25);
                                c.SetColour(14, 0);

@@ -10,7 +10,7 @@ import time
 
 from programs import VELMOR, at_question, ends_restored, run
 from pty_session import PtySession
-from renderer_output import CONTROLS, SEQUENCE
+from renderer_output import SYNC_BEGIN, foreign_output
 
 
 def test_paste():
@@ -55,12 +55,11 @@ def test_hostile_input():
         for i in range(0, len(junk), 512):
             session.send(junk[i:i + 512].replace(b"\r", b"").replace(b"\n", b"")
                          .replace(b"\x03", b"").replace(b"\x1c", b""))
-        time.sleep(1)
-        out = session.output()[mark:]
-        stripped = SEQUENCE.sub(b"", out).translate(None, b"\x07" + CONTROLS)
-        bad = [b for b in stripped if b < 0x20 or b == 0x7F]
-        assert not bad, "control bytes reached the terminal: %r" % bytes(bad[:20])
-        stripped.decode("utf-8")  # and all of it is well-formed UTF-8
+        session.settle()
+        out = session.output()
+        echoed = out[out.index(SYNC_BEGIN, mark):]  # from the first update after the question's
+        foreign = foreign_output(echoed)
+        assert not foreign, "more than the renderer's own output reached the terminal: " + foreign
         session.signal(signal.SIGTERM)
         ends_restored(session, 128 + 15)
         print("ok: hostile input")

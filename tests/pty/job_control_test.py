@@ -12,10 +12,10 @@ import signal
 import termios
 import time
 
-from programs import (NOTICE, SYNC_START, VELMOR, at_page_one, block_output, each_row,
+from programs import (NOTICE, VELMOR, at_page_one, block_output, each_row,
                       ends_restored, run, wait_state)
 from pty_session import PtySession
-from renderer_output import SEQUENCE
+from renderer_output import SEQUENCE, SHOW_CURSOR, SYNC_BEGIN
 
 
 def test_stop_and_continue():
@@ -30,14 +30,14 @@ def test_stop_and_continue():
             wait_state(session, "T", 2.0)
             assert session.modes_kept(), "the terminal is given back before the stop"
             mark = len(session.output())
-            session.wait_output(b"\x1b[?25h", start=mark - 16)  # the cursor shown at the stop
+            session.wait_output(SHOW_CURSOR, start=mark - 16)  # the cursor shown at the stop
             mark = len(session.output())
             session.signal(signal.SIGCONT)
             session.wait_output(b"Press Any Key To Continue", start=mark)
             assert session.modes_now() == raw, "raw mode again"
             redraw = session.output()[mark:]
             assert redraw.count(b"\xe2\x96\x91") >= 80, "the whole screen is drawn again"
-            assert redraw.count(SYNC_START) == 1, "drawn again once"
+            assert redraw.count(SYNC_BEGIN) == 1, "drawn again once"
             session.send(b"abc")
             ends_restored(session, 0)
 
@@ -248,7 +248,7 @@ def test_shell_jobs():
             time.sleep(0.3)
             assert shell.modes_are_raw(), "raw mode again in the foreground"
             drawn = shell.pty.output()[stopped:]
-            assert drawn.count(SYNC_START) == 1, "drawn %d times" % drawn.count(SYNC_START)
+            assert drawn.count(SYNC_BEGIN) == 1, "drawn %d times" % drawn.count(SYNC_BEGIN)
             shell.pty.send(b"\x1c")  # Break, then a key: the end
             shell.wait_output(b"Hit any key to return to system", start=stopped)
             time.sleep(0.7)

@@ -12,7 +12,6 @@ from renderer_output import CURSOR_PLACE, GIVEN_BACK, HIDE_CURSOR, SHOW_CURSOR
 # Each test file is run as: FILE SCENARIO VELMOR NOTICE FAULT_PROGRAM [FAILING_CALL]
 VELMOR, NOTICE, FAULT = sys.argv[2], sys.argv[3], sys.argv[4]
 FAILING_CALL = sys.argv[5] if len(sys.argv) > 5 else None
-SYNC_START = b"\x1b[?2026h"  # every drawing the programs make begins so
 
 TITLE_CURSOR = (19, 1)  # below "PRESS ANY KEY TO BEGIN", where velmor's title waits
 
@@ -69,6 +68,10 @@ def ends_restored(session, status, cursor=None, timeout=10.0, echoed=b""):
     assert got == status, "exit status %d, wanted %d" % (got, status)
     assert session.modes_kept(), "terminal modes differ after the end"
     output = session.output().replace(echoed or b"\0", b"")
+    for cut in range(len(echoed) - 1, 0, -1):  # an echo whose rest is still to be read
+        if output.endswith(echoed[:cut]):
+            output = output[:-cut]
+            break
     assert given_back(output), "no reset at the end: %r" % output[-80:]
     if cursor:
         place = final_cursor(session.output())
@@ -120,14 +123,16 @@ def block_output(session):
 
 def each_row(rows, check):
     """Runs `check(*row)` for every row, each labelled by its first field, and
-    reports every row that fails before failing itself."""
+    reports every row that fails, by an assertion or by any other error,
+    before failing itself."""
     failed = []
     for row in rows:
         try:
             check(*row)
             print("ok:", row[0])
-        except AssertionError as e:
-            print("FAIL: %s: %s" % (row[0], e))
+        except Exception as e:  # every row is run, whatever one raises
+            what = "" if isinstance(e, AssertionError) else type(e).__name__ + ": "
+            print("FAIL: %s: %s%s" % (row[0], what, e))
             failed.append(row[0])
     assert not failed, "%d of %d rows failed: %s" % (len(failed), len(rows), "; ".join(failed))
 

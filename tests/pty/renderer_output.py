@@ -1,20 +1,57 @@
-"""The renderer's output grammar as the pty tests read it: the one place that
-says which escape sequences the programs send. Tests that check what reaches
-the terminal take their patterns from here."""
+"""What the renderer may send, as the pty tests read it: the rows of
+test_support/renderer_output.txt, which the C++ tests read too. Tests that
+check what reaches the terminal take their patterns from here."""
 
+import os
 import re
 
-# Every escape sequence the renderer writes: synchronized output and the
-# cursor shown or hidden (DECSET/DECRST 2026, 25), SGR, the cursor moves (CUP,
-# CUU, CUD, CUF, CUB, CHA, VPA), the scroll region (DECSTBM) and the request
-# to become 80x25.
-SEQUENCE = re.compile(rb"\x1b\[(\?2026[hl]|\?25[hl]|[0-9;]*[HmABCDGdr]|8;25;80t)")
-# The control bytes it moves the cursor with besides: BS, LF and CR.
-CONTROLS = b"\b\n\r"
+_ROWS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                          "test_support", "renderer_output.txt")
 
-SHOW_CURSOR, HIDE_CURSOR = b"\x1b[?25h", b"\x1b[?25l"  # DECTCEM on, off
-# The end of a run: the attributes reset (SGR 0, its parameter maybe left
-# out), then at most a cursor position (CUP) and the cursor shown.
-GIVEN_BACK = re.compile(rb"\x1b\[0?m(\x1b\[[0-9;]*H)?(\x1b\[\?25h)?$")
-# A cursor position (CUP), its counts maybe left out.
-CURSOR_PLACE = re.compile(rb"\x1b\[(\d*)(?:;(\d*))?H")
+
+def _read_rows(path):
+    """Each row's name and expression, in the file's order."""
+    rows = {}
+    with open(path, "rb") as f:
+        for line in f:
+            if line.strip() and not line.startswith(b"#"):
+                name, expression = line.split()[:2]
+                rows[name.decode()] = expression
+    return rows
+
+
+ROWS = _read_rows(_ROWS_FILE)
+
+
+def _literal(name):
+    """The bytes of a row that stands for one sequence only."""
+    expression = ROWS[name]
+    text = re.sub(rb"\\x([0-9a-fA-F]{2})", lambda m: bytes([int(m.group(1), 16)]), expression)
+    text = re.sub(rb"\\(.)", rb"\1", text)
+    assert re.fullmatch(expression, text), "%s is not one sequence" % name
+    return text
+
+
+# Any one of the renderer's escape sequences.
+SEQUENCE = re.compile(b"|".join(b"(?:%s)" % e for e in ROWS.values() if e.startswith(b"\\x1b")))
+# Any run of what the renderer sends: escape sequences, controls and glyphs.
+_OWN_RUN = re.compile(b"(?:%s)*" % b"|".join(b"(?:%s)" % e for e in ROWS.values()))
+
+SYNC_BEGIN = _literal("sync_begin")  # every drawing the programs make begins so
+SHOW_CURSOR, HIDE_CURSOR = _literal("show_cursor"), _literal("hide_cursor")
+RESIZE_REQUEST = _literal("resize_request")  # to become 80x25
+# A cursor position (CUP): its row and column, each maybe left out.
+CURSOR_PLACE = re.compile(ROWS["cursor_position"])
+# The end of a run: the attributes reset, then at most a cursor position and
+# the cursor shown.
+GIVEN_BACK = re.compile(b"(?:%s)(?:%s)?(?:%s)?$" % (
+    ROWS["reset"], ROWS["cursor_position"], ROWS["show_cursor"]))
+
+
+def foreign_output(output):
+    """Where `output` first holds something the renderer never sends, and
+    what; empty when it holds nothing else."""
+    at = _OWN_RUN.match(output).end()
+    if at == len(output):
+        return ""
+    return "at byte %d, nothing the renderer sends: %r" % (at, output[at:at + 12])

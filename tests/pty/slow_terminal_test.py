@@ -8,6 +8,7 @@ import time
 from programs import (NOTICE, VELMOR, at_page_one, at_question, at_title, block_output,
                       each_row, ends_restored, given_back, run, wait_state)
 from pty_session import PtySession
+from renderer_output import RESIZE_REQUEST, SYNC_BEGIN, foreign_output
 
 
 def test_stops_reading():
@@ -63,7 +64,7 @@ def test_size():
     with PtySession([NOTICE], rows=20, columns=60) as session:
         session.wait_output(b"60x20")
         out = session.output()
-        assert out.count(b"\x1b[8;25;80t") == 1, "one request to become 80x25"
+        assert out.count(RESIZE_REQUEST) == 1, "one request to become 80x25"
         assert b"Please make the terminal 80x25." in out
         assert b"Press Any Key" not in out, "the page waits for room"
         time.sleep(0.2)
@@ -71,29 +72,33 @@ def test_size():
         session.resize(25, 80)  # the kernel sends SIGWINCH
         session.wait_output(b"Press Any Key To Continue", start=mark)
         grown = session.output()[mark:]
-        assert grown.count(b"\x1b[?2026h") == 1, "drawn at once, in one update"
+        assert grown.count(SYNC_BEGIN) == 1, "drawn at once, in one update"
         mark = len(session.output())
         session.resize(30, 100)
         session.wait_output(b"Press Any Key To Continue", start=mark)
         larger = session.output()[mark:]
         assert larger.count(b" " * 100) >= 30 - 25, "black around the screen, to the last row"
-        assert session.output().count(b"\x1b[8;25;80t") == 1
+        assert session.output().count(RESIZE_REQUEST) == 1
         session.send(b"abc")
         ends_restored(session, 0)
+        foreign = foreign_output(session.output())
+        assert not foreign, "only the renderer's own output, the size notice's included: " + foreign
         print("ok: size")
 
 
 def test_huge_size():
-    """A terminal claiming 10000x10000: memory and output stay bounded, and
-    SIGTERM still ends the program at once."""
+    """A terminal claiming 10000x10000: memory and output stay bounded, only
+    the renderer's own sequences go out, and SIGTERM still ends the program
+    at once."""
     with PtySession([NOTICE], rows=10000, columns=10000) as session:
-        session.wait_output(b"\x1b[?2026h", timeout=30)  # the first drawing has begun
+        session.wait_output(SYNC_BEGIN, timeout=30)  # the first drawing has begun
         first = session.settle(timeout=60)
         session.signal(signal.SIGWINCH)  # drawn again...
         deadline = time.monotonic() + 30
         while session.bytes_written() < first + 64 and time.monotonic() < deadline:
             time.sleep(0.01)
         redraw = session.settle(timeout=60) - first
+        drawn = session.output()
         session.signal(signal.SIGWINCH)
         time.sleep(0.2)  # ...and while the next drawing is under way, SIGTERM
         resident = session.resident_kib()
@@ -109,6 +114,8 @@ def test_huge_size():
         assert resident < 8 * 1024, "peak resident %d KiB" % resident
         assert first <= 1_100_000, "the first drawing wrote %d bytes" % first
         assert redraw <= 1_100_000, "a redraw wrote %d bytes" % redraw
+        foreign = foreign_output(drawn)
+        assert not foreign, "only the renderer's own output, its erases included: " + foreign
 
 
 run(globals())

@@ -3,18 +3,18 @@
 #include <set>
 
 #include "fixtures.h"
-#include "recorded_run.h"
+#include "scripted_run.h"
 #include "scripted_screens.h"
 #include "velmor.h"
 
 namespace velmor {
 namespace {
 
-using testing_support::Record;
-using testing_support::Recording;
-using testing_support::Snapshot;
+using test_support::RunScripted;
+using test_support::ScriptedRun;
+using test_support::Snapshot;
 
-using testing_support::FakeDevice;
+using test_support::FakeDevice;
 
 TEST(Pause, EndsOnTheFirstReadingMoreThanNSecondsOn) {
   struct Case {
@@ -38,7 +38,7 @@ TEST(Pause, EndsOnTheFirstReadingMoreThanNSecondsOn) {
     SCOPED_TRACE(c.label);
     FakeDevice device(c.start);
     device.SetClockStep(c.clock_step);
-    testing_support::RunScripted(device, console::Profile::kVelmor, [&](console::TextConsole& con) {
+    test_support::RunScripted(device, console::kVelmorRules, [&](console::TextConsole& con) {
       Pause(con, c.seconds);
       EXPECT_EQ(device.NowMs(), c.lasts_ms);
       if (c.clock_step == 1) {
@@ -92,9 +92,9 @@ struct Glide {
 };
 const Glide kGlides[] = {{"YES", GlideToYes, kYesPath}, {"NO", GlideToNo, kNoPath}};
 
-Recording RunGlide(const Glide& g, FakeDevice& device) {
+ScriptedRun RunGlide(const Glide& g, FakeDevice& device) {
   device.Type("Will it?\r");
-  return Record(device, [&](console::TextConsole& c) {
+  return RunScripted(device, console::kVelmorRules, [&](console::TextConsole& c) {
     c.SetTextRows(1, 25);
     AskQuestion(c);
     g.glide(c);
@@ -105,7 +105,7 @@ TEST(Glide, TwelveStepsOneSecondEachThenTheBoxThatStays) {
   for (const Glide& g : kGlides) {
     SCOPED_TRACE(g.label);
     FakeDevice device;
-    Recording r = RunGlide(g, device);
+    ScriptedRun r = RunGlide(g, device);
     ASSERT_EQ(r.updates.size(), 2u + 12u + 1u) << "question, finger box, twelve steps, the end";
     const std::int64_t finger_box_shown = r.updates[1].ms;
     for (int step = 0; step < 12; ++step) {
@@ -124,7 +124,7 @@ TEST(Glide, TwelveStepsOneSecondEachThenTheBoxThatStays) {
 
 TEST(Glide, BoxGlyphsStandInTheirPlaces) {
   FakeDevice device;
-  Recording r = RunGlide(kGlides[0], device);
+  ScriptedRun r = RunGlide(kGlides[0], device);
   const console::ScreenImage& step1 = r.updates[2].image;
   EXPECT_EQ(step1.At(20, 32).glyph, 218);
   EXPECT_EQ(step1.At(20, 46).glyph, 191);
@@ -138,7 +138,7 @@ TEST(Glide, FingerBoxTakenOffAtTheFirstStep) {
   for (const Glide& g : kGlides) {
     SCOPED_TRACE(g.label);
     FakeDevice device;
-    Recording r = RunGlide(g, device);
+    ScriptedRun r = RunGlide(g, device);
     const console::ScreenImage& first = r.updates[2].image;
     const Cells box = Outline(g.path[0]);
     auto erased = [&](int row, int column, console::Cell cell) {
@@ -156,7 +156,7 @@ TEST(Glide, FingerBoxTakenOffAtTheFirstStep) {
 // The boards as the question screen drew them, and what a glide left of them.
 TEST(Glide, FinalScreens) {
   FakeDevice yes_device;
-  Recording yes = RunGlide(kGlides[0], yes_device);
+  ScriptedRun yes = RunGlide(kGlides[0], yes_device);
   const console::ScreenImage& before = yes.updates[1].image;
   // The prompt and question rows, and both boards with their labels, stay whole.
   for (int row = 1; row <= 11; ++row) {
@@ -169,7 +169,7 @@ TEST(Glide, FinalScreens) {
   EXPECT_EQ(LitBoxCells(yes.last), Outline({20, 8}));
 
   FakeDevice no_device;
-  Recording no = RunGlide(kGlides[1], no_device);
+  ScriptedRun no = RunGlide(kGlides[1], no_device);
   struct Expect {
     const char* what;
     int row, column;
@@ -196,15 +196,14 @@ TEST(Glide, VerdictScreensCellForCell) {
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "YES" : "NO");
     FakeDevice device;
-    testing_support::ExpectFixture(RunVerdict(device, yes).last,
-                                   yes ? "verdict_yes" : "verdict_no");
+    test_support::ExpectFixture(RunVerdict(device, yes).last, yes ? "verdict_yes" : "verdict_no");
   }
 }
 
 TEST(Glide, KeysTypedDuringAGlideWaitAndDoNotChangeItsTiming) {
   FakeDevice device;
   device.Type("Will it?\r").Type("xyz", 8000);
-  Recording r = Record(device, [&](console::TextConsole& c) {
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, [&](console::TextConsole& c) {
     c.SetTextRows(1, 25);
     AskQuestion(c);
     GlideToNo(c);

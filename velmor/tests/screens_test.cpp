@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "recorded_run.h"
+#include "screen_text.h"
+#include "scripted_run.h"
 #include "scripted_screens.h"
 #include "velmor.h"
 
 namespace velmor {
 namespace {
 
-using testing_support::Fixture;
-using testing_support::Record;
-using testing_support::Recording;
-using testing_support::Snapshot;
+using test_support::Fixture;
+using test_support::RunScripted;
+using test_support::ScriptedRun;
 
-using testing_support::ExpectFixture;
-using testing_support::FakeDevice;
-using testing_support::RowText;
-using testing_support::ScreenText;
+using test_support::ExpectFixture;
+using test_support::FakeDevice;
+using test_support::RowText;
+using test_support::ScreenText;
 
 // Fixtures read like the screen: the text of each row, then layers with the
 // foreground, background and blink of each cell.
@@ -24,7 +24,7 @@ const std::string kQuestionText = Fixture("question.txt");
 
 TEST(Screens, TitleScreenCellForCell) {
   FakeDevice device;
-  Recording r = RunTitle(device);
+  ScriptedRun r = RunTitle(device);
   ASSERT_EQ(r.updates.size(), 2u) << "drawn once, before the key";
   ExpectFixture(r.updates[0].image, "title");
   EXPECT_EQ(r.last.attr(), 0x0B);
@@ -36,7 +36,7 @@ TEST(Screens, TitleScreenCellForCell) {
 TEST(Screens, EnterAloneOnTheTitleBeginsTheFirstTurn) {
   FakeDevice device;
   device.Type("\r", 100).Type("\r", 100);
-  Recording r = Record(device, VelmorMain);
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
   ASSERT_GE(r.updates.size(), 3u);
   EXPECT_EQ(RowText(r.updates[1].image, 1), "ENTER YOUR QUESTION BELOW:");
 }
@@ -44,7 +44,7 @@ TEST(Screens, EnterAloneOnTheTitleBeginsTheFirstTurn) {
 TEST(Screens, QuestionScreenCellForCell) {
   FakeDevice device;
   device.Type(kFixtureQuestion, 100);
-  Recording r = RunQuestion(device);
+  ScriptedRun r = RunQuestion(device);
   ASSERT_EQ(r.updates.size(), 3u) << "before the entry, with the finger box, at the end";
   EXPECT_EQ(r.updates[1].ms, 100) << "the finger box comes as soon as the entry ends";
   ExpectFixture(r.updates[1].image, "question");
@@ -59,7 +59,7 @@ TEST(Screens, QuestionScreenCellForCell) {
 TEST(Screens, EmptyQuestionIsAccepted) {
   FakeDevice device;
   device.Type("\r", 100);
-  Recording r = RunQuestion(device);
+  ScriptedRun r = RunQuestion(device);
   EXPECT_EQ(RowText(r.last, 2), "");
   EXPECT_EQ(RowText(r.last, 21), std::string(36, ' ') + "│PLACE FINGERS│");
 }
@@ -67,7 +67,7 @@ TEST(Screens, EmptyQuestionIsAccepted) {
 TEST(Screens, LongestQuestionFillsRowsTwoToFourAndFifteenColumnsOfFive) {
   FakeDevice device;
   device.Type(std::string(300, 'w') + "\r", 100);
-  Recording r = RunQuestion(device);
+  ScriptedRun r = RunQuestion(device);
   for (int row = 2; row <= 4; ++row) EXPECT_EQ(RowText(r.last, row), std::string(80, 'w'));
   EXPECT_EQ(RowText(r.last, 5), std::string(15, 'w'));
   EXPECT_EQ(r.last.At(2, 1).attr, 0x0C) << "the echo is light red";
@@ -80,7 +80,7 @@ TEST(Screens, LongestQuestionFillsRowsTwoToFourAndFifteenColumnsOfFive) {
 TEST(Screens, EnterAfterTheLongestQuestionGoesToRowSix) {
   FakeDevice device;
   device.Type(std::string(255, 'w') + "\r", 100);
-  Record(device, [&](console::TextConsole& c) {
+  RunScripted(device, console::kVelmorRules, [&](console::TextConsole& c) {
     c.SetTextRows(1, 25);
     c.SetColour(12, 0);
     c.MoveCursor(2, 1);
@@ -93,7 +93,7 @@ TEST(Screens, EnterAfterTheLongestQuestionGoesToRowSix) {
 TEST(Screens, RefusedEntriesWriteOverTheRowsBelowAndTheBoardsAreNotRedrawn) {
   FakeDevice device;
   device.Type("a,b\r", 100).Type("c,d\r", 100).Type("e,f\r", 100).Type("fine\r", 100);
-  Recording r = RunQuestion(device);
+  ScriptedRun r = RunQuestion(device);
   // Enter moves to the row below, then the refusal writes a line end, its
   // message and a line end: the row after each entry is left as it was.
   EXPECT_EQ(RowText(r.last, 2), "a,b");

@@ -2,7 +2,7 @@
 // of the image and the tests of what a terminal shows.
 #pragma once
 
-#include "recorded_run.h"
+#include "scripted_run.h"
 #include "velmor.h"
 
 namespace velmor {
@@ -11,32 +11,32 @@ namespace velmor {
 inline constexpr char kFixtureQuestion[] = "Will it rain?\r";
 
 // The title screen; update 0 shows it waiting for its key.
-inline testing_support::Recording RunTitle(testing_support::FakeDevice& device,
-                                           const console::RenderOptions& options = {}) {
+inline test_support::ScriptedRun RunTitle(test_support::FakeDevice& device,
+                                          const console::RenderOptions& options = {}) {
   device.Type("k", 100);
-  return testing_support::Record(device, ShowTitle, console::Profile::kVelmor, "VELMOR", options);
+  return test_support::RunScripted(device, console::kVelmorRules, ShowTitle, "VELMOR", options);
 }
 
 // The question screen as the first turn draws it; the entry is what the
 // device was scripted to type.
-inline testing_support::Recording RunQuestion(testing_support::FakeDevice& device,
-                                              const console::RenderOptions& options = {}) {
-  return testing_support::Record(
-      device,
+inline test_support::ScriptedRun RunQuestion(test_support::FakeDevice& device,
+                                             const console::RenderOptions& options = {}) {
+  return test_support::RunScripted(
+      device, console::kVelmorRules,
       [](console::TextConsole& c) {
         c.SetTextRows(1, 25);
         AskQuestion(c);
       },
-      console::Profile::kVelmor, "VELMOR", options);
+      "VELMOR", options);
 }
 
 // A turn to the reply prompt, its glide to YES or to NO; the last image
 // shows the verdict and the prompt.
-inline testing_support::Recording RunVerdict(testing_support::FakeDevice& device, bool yes,
-                                             const console::RenderOptions& options = {}) {
+inline test_support::ScriptedRun RunVerdict(test_support::FakeDevice& device, bool yes,
+                                            const console::RenderOptions& options = {}) {
   device.Type(kFixtureQuestion);
-  return testing_support::Record(
-      device,
+  return test_support::RunScripted(
+      device, console::kVelmorRules,
       [yes](console::TextConsole& c) {
         c.SetTextRows(1, 25);
         AskQuestion(c);
@@ -45,7 +45,7 @@ inline testing_support::Recording RunVerdict(testing_support::FakeDevice& device
         c.PrintLine(yes ? "THE ANSWER IS YES!!!" : "THE ANSWER IS NO!!!");
         c.PrintLine("Do you want to ask another question? ");
       },
-      console::Profile::kVelmor, "VELMOR", options);
+      "VELMOR", options);
 }
 
 }  // namespace velmor

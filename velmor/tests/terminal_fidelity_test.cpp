@@ -9,11 +9,11 @@
 namespace velmor {
 namespace {
 
-using testing_support::ExpectTerminalShows;
-using testing_support::FakeDevice;
+using test_support::ExpectTerminalShows;
+using test_support::FakeDevice;
 
 TEST(TerminalShows, EveryFixtureScreenInBothColourModes) {
-  for (const auto& mode : testing_support::kColourModes) {
+  for (const auto& mode : test_support::kColourModes) {
     SCOPED_TRACE(mode.label);
     {
       FakeDevice device;

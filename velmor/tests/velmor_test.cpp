@@ -5,25 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "recorded_run.h"
+#include "screen_text.h"
+#include "scripted_run.h"
 
 namespace velmor {
 namespace {
 
-using testing_support::Record;
-using testing_support::Recording;
-using testing_support::Snapshot;
+using test_support::RunScripted;
+using test_support::ScriptedRun;
+using test_support::Snapshot;
 
-using testing_support::FakeDevice;
-using testing_support::RowText;
-using testing_support::VisibleRowText;
+using test_support::FakeDevice;
+using test_support::RowText;
+using test_support::VisibleRowText;
 
 constexpr std::int64_t kTurnMs = 5010 + 12 * 1010;  // the finger box's pause and the glide
 const char kFarewell1[] = "THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO";
 const char kFarewell2[] = "ASK AGAIN WHENEVER YOU NEED AN ANSWER. GOODBYE FOR NOW!!";
 
 // The verdicts the terminal showed, in order.
-std::vector<std::string> Verdicts(const Recording& r) {
+std::vector<std::string> Verdicts(const ScriptedRun& r) {
   std::vector<std::string> verdicts;
   for (const Snapshot& s : r.updates) {
     std::string row = VisibleRowText(s.image, 20);
@@ -39,7 +40,7 @@ FakeDevice& ScriptTurns(FakeDevice& device, const std::vector<std::string>& repl
   return device;
 }
 
-void ExpectFarewell(const Recording& r) {
+void ExpectFarewell(const ScriptedRun& r) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(RowText(r.last, 1), kFarewell1);
   EXPECT_EQ(RowText(r.last, 2), kFarewell2);
@@ -53,7 +54,7 @@ void ExpectFarewell(const Recording& r) {
 TEST(Velmor, SeveralTurnsShowBothAnswersThenTheFarewell) {
   FakeDevice device({21, 7, 33, 12});
   ScriptTurns(device, {"y", "Y", "y", "y", "y", "n"});
-  Recording r = Record(device, VelmorMain);
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
   std::vector<std::string> verdicts = Verdicts(r);
   ASSERT_EQ(verdicts.size(), 6u);
   int yes = 0;
@@ -75,7 +76,7 @@ TEST(Velmor, AnswersFollowTheClockReadingAtStart) {
     std::vector<std::string> replies(11, "y");
     replies.push_back("n");
     ScriptTurns(device, replies);
-    return Verdicts(Record(device, VelmorMain));
+    return Verdicts(RunScripted(device, console::kVelmorRules, VelmorMain));
   };
   struct Reading {
     const char* label;
@@ -99,7 +100,7 @@ TEST(Velmor, AnswersFollowTheClockReadingAtStart) {
 TEST(Velmor, VerdictMatchesTheBoardTheBoxGlidedTo) {
   FakeDevice device({8, 15, 0, 0});
   ScriptTurns(device, {"y", "y", "y", "y", "y", "y", "y", "n"});
-  Recording r = Record(device, VelmorMain);
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
   int checked = 0;
   for (const Snapshot& s : r.updates) {
     const std::string verdict = VisibleRowText(s.image, 20);
@@ -138,7 +139,7 @@ TEST(Velmor, OnlyYOrYStartsAnotherTurn) {
     std::vector<std::string> replies = {c.reply};
     if (c.again) replies.push_back("n");
     ScriptTurns(device, replies);
-    Recording r = Record(device, VelmorMain);
+    ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
     EXPECT_EQ(Verdicts(r).size(), c.again ? 2u : 1u);
     ExpectFarewell(r);
   }
@@ -147,7 +148,7 @@ TEST(Velmor, OnlyYOrYStartsAnotherTurn) {
 TEST(Velmor, ReplyIsNotShown) {
   FakeDevice device;
   ScriptTurns(device, {"q"});
-  Recording r = Record(device, VelmorMain);
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
   const Snapshot* prompt = nullptr;
   for (const Snapshot& s : r.updates) {
     if (VisibleRowText(s.image, 21).rfind("Do you want", 0) == 0) prompt = &s;
@@ -155,14 +156,13 @@ TEST(Velmor, ReplyIsNotShown) {
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(VisibleRowText(prompt->image, 21), "Do you want to ask another question?");
   EXPECT_EQ(VisibleRowText(prompt->image, 22), "");
-  EXPECT_EQ(testing_support::RowText(r.last, 1), kFarewell1)
-      << "the next thing shown is the farewell";
+  EXPECT_EQ(test_support::RowText(r.last, 1), kFarewell1) << "the next thing shown is the farewell";
 }
 
 TEST(Velmor, KeyTypedAheadAnswersThePromptTheMomentItIsPrinted) {
   FakeDevice device;
   device.Type("k").Type("question\r").Type("y", 3000).Type("again\r", 0).Type("n", 9000);
-  Recording r = Record(device, VelmorMain);
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(device.NowMs(), 2 * kTurnMs) << "both prompts were answered without waiting";
   EXPECT_TRUE(Verdicts(r).empty()) << "the next screen came before the verdict was sent";
@@ -176,7 +176,7 @@ TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
     device.Type("question " + std::to_string(turn) + "\r", 100)
         .Type(turn < 2 ? "y" : "n", kTurnMs + 500);
   }
-  Recording r = Record(device, VelmorMain);
+  ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
   std::vector<const Snapshot*> fresh;  // question screens waiting for their entry
   int titles = 0;
   for (const Snapshot& s : r.updates) {
@@ -188,9 +188,9 @@ TEST(Velmor, EveryTurnStartsFromAClearedScreenAndTheTitleShowsOnce) {
   EXPECT_EQ(titles, 1);
   ASSERT_EQ(fresh.size(), 3u);
   for (const Snapshot* s : fresh) {
-    EXPECT_EQ(testing_support::ScreenText(s->image), testing_support::ScreenText(fresh[0]->image));
-    EXPECT_EQ(testing_support::AttributeLayers(s->image),
-              testing_support::AttributeLayers(fresh[0]->image));
+    EXPECT_EQ(test_support::ScreenText(s->image), test_support::ScreenText(fresh[0]->image));
+    EXPECT_EQ(test_support::AttributeLayers(s->image),
+              test_support::AttributeLayers(fresh[0]->image));
   }
   // The typed question stays on row 2 through the glide and the verdict.
   int verdicts = 0;

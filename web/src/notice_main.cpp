@@ -1,4 +1,4 @@
 #include "notice.h"
 #include "page_device.h"
 
-int main() { return web::RunInPage(console::Profile::kNotice, "NOTICE", notice::ShowPages); }
+int main() { return web::RunInPage(console::kNoticeRules, "NOTICE", notice::ShowPages); }

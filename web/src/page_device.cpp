@@ -39,11 +39,12 @@ console::TimeOfDay PageDevice::LocalTime() {
   return {t[0], t[1], t[2], t[3]};
 }
 
-int RunInPage(console::Profile profile, const char* module, const console::ProgramBody& body) {
+int RunInPage(const console::ConsoleRules& rules, const char* module,
+              const console::ProgramBody& body) {
   PageDevice device;
   // The page draws the classic palette exactly and every glyph of code page 437.
   const console::RenderOptions options{console::ColourMode::kTrueColour, false};
-  const int status = console::RunOnDevice(device, profile, module, options, body);
+  const int status = console::RunOnDevice(device, rules, module, options, body);
   quillon_end(status);
   return status;
 }

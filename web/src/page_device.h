@@ -25,6 +25,7 @@ class PageDevice final : public console::Device {
 };
 
 // Runs `body` in the page's terminal, then tells the page its exit status.
-int RunInPage(console::Profile profile, const char* module, const console::ProgramBody& body);
+int RunInPage(const console::ConsoleRules& rules, const char* module,
+              const console::ProgramBody& body);
 
 }  // namespace web

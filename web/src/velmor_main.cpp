@@ -1,4 +1,4 @@
 #include "page_device.h"
 #include "velmor.h"
 
-int main() { return web::RunInPage(console::Profile::kVelmor, "VELMOR", velmor::VelmorMain); }
+int main() { return web::RunInPage(console::kVelmorRules, "VELMOR", velmor::VelmorMain); }

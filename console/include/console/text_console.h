@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "console/console_rules.h"
 #include "console/device.h"
 #include "console/text_screen.h"
 
@@ -15,10 +16,6 @@ namespace console {
 
 // Printed and read texts are byte strings of code page 437 glyph codes.
 using Text = std::string;
-
-// The two programs' consoles differ in a few rules: range faults or masking,
-// how an extended key reads, and the text rows at start.
-enum class Profile { kVelmor, kNotice };
 
 enum class ColourMode { kAnsi16, kTrueColour };
 
@@ -37,7 +34,8 @@ struct ConsoleState;
 
 class TextConsole {
  public:
-  TextConsole(Device& device, Profile profile, const char* module, const RenderOptions& options);
+  TextConsole(Device& device, const ConsoleRules& rules, const char* module,
+              const RenderOptions& options);
   ~TextConsole();
   TextConsole(const TextConsole&) = delete;
   TextConsole& operator=(const TextConsole&) = delete;
@@ -86,9 +84,10 @@ class TextConsole {
 
 using ProgramBody = std::function<void(TextConsole&)>;
 
-// Runs `body` on a console over `device`, returns the exit status. `after`
-// (for tests) sees the console once the body has ended.
-int RunOnDevice(Device& device, Profile profile, const char* module, const RenderOptions& options,
-                const ProgramBody& body, const std::function<void(const TextConsole&)>& after = {});
+// Runs `body` on a console over `device` that keeps `rules`, returns the exit
+// status. `after` (for tests) sees the console once the body has ended.
+int RunOnDevice(Device& device, const ConsoleRules& rules, const char* module,
+                const RenderOptions& options, const ProgramBody& body,
+                const std::function<void(const TextConsole&)>& after = {});
 
 }  // namespace console

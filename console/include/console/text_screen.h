@@ -9,6 +9,9 @@
 
 namespace console {
 
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
 // The colour numbers of the text screen's palette.
 enum Colour : std::uint8_t {
   kBlack = 0,
@@ -36,13 +39,17 @@ struct BoxGlyphs {
 inline constexpr BoxGlyphs kSingleLineBox{218, 191, 192, 217, 196, 179};  // ┌ ┐ └ ┘ ─ │
 inline constexpr BoxGlyphs kDoubleLineBox{201, 187, 200, 188, 205, 186};  // ╔ ╗ ╚ ╝ ═ ║
 
-// A whole screen: 2000 cells row by row, each its glyph byte then its attribute byte.
-using ScreenPage = std::array<std::uint8_t, 4000>;
-
-// Where the glyph byte of the cell at (row, column), both from 1, stands in
-// a ScreenPage; its attribute byte follows it.
-constexpr std::size_t PageOffset(int row, int column) {
-  return 2 * static_cast<std::size_t>((row - 1) * 80 + (column - 1));
+// Where the cell at (row, column), both from 1, stands among the screen's
+// cells counted row by row from 0.
+constexpr std::size_t CellIndex(int row, int column) {
+  return static_cast<std::size_t>(row - 1) * kColumns + static_cast<std::size_t>(column - 1);
 }
+
+// A whole screen: 2000 cells row by row, each its glyph byte then its attribute byte.
+using ScreenPage = std::array<std::uint8_t, 2 * kRows * kColumns>;
+
+// Where the glyph byte of the cell at (row, column) stands in a ScreenPage;
+// its attribute byte follows it.
+constexpr std::size_t PageOffset(int row, int column) { return 2 * CellIndex(row, column); }
 
 }  // namespace console

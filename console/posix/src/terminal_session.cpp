@@ -474,14 +474,15 @@ std::uintptr_t TerminalSession::CodeOffset(const void* address) {
   return platform::OffsetInBinary(address);
 }
 
-int RunProgram(const char* name, Profile profile, const char* module, const ProgramBody& body) {
+int RunProgram(const char* name, const ConsoleRules& rules, const char* module,
+               const ProgramBody& body) {
   std::string error;
   std::unique_ptr<TerminalSession> session = TerminalSession::Open(error);
   if (!session) {
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 1;
   }
-  return RunOnDevice(*session, profile, module, OptionsFromEnvironment(*session), body);
+  return RunOnDevice(*session, rules, module, OptionsFromEnvironment(*session), body);
 }
 
 }  // namespace console

@@ -81,7 +81,6 @@ class TerminalSession final : public Device {
   void GiveBack();
   void StopUnlessContinued(int signal);
   void BeginEnding();
-  std::string ReadInput();
 
   int tty_;
   pid_t group_;  // the program's process group

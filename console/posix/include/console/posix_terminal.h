@@ -8,6 +8,7 @@ namespace console {
 
 // Runs `body` on the controlling terminal and restores the terminal at every
 // way out; returns the exit status. `name` prefixes a message on standard error.
-int RunProgram(const char* name, Profile profile, const char* module, const ProgramBody& body);
+int RunProgram(const char* name, const ConsoleRules& rules, const char* module,
+               const ProgramBody& body);
 
 }  // namespace console

@@ -5,7 +5,7 @@
 #include "floor.h"
 #include "vterm_screen.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 // What a write sends besides the picture: the bell and the request to resize.
@@ -19,7 +19,7 @@ std::size_t EventBytes(const std::string& write) {
 }  // namespace
 
 std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
-                                                    const Recording& recording,
+                                                    const ScriptedRun& recording,
                                                     console::TerminalSize size,
                                                     console::ColourMode colour) {
   std::vector<UpdateAgainstFloor> updates;
@@ -60,4 +60,4 @@ std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
   return updates;
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -10,7 +10,7 @@
 #include "sessions.h"
 #include "update_floors.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 TEST(UpdateFloor, EveryUpdateOfBothProgramsWithinFivePercentOfItsFloor) {
@@ -22,7 +22,7 @@ TEST(UpdateFloor, EveryUpdateOfBothProgramsWithinFivePercentOfItsFloor) {
         SCOPED_TRACE(run);
         FakeDevice device(session.start);
         device.SetSize(size);
-        const Recording recording = RunSession(session, device, mode.options);
+        const ScriptedRun recording = RunSession(session, device, mode.options);
         const auto updates = UpdatesAgainstFloor(device, recording, size, mode.options.colour);
         EXPECT_GE(updates.size(), 2u);
         for (std::size_t i = 0; i < updates.size(); ++i) {
@@ -40,4 +40,4 @@ TEST(UpdateFloor, EveryUpdateOfBothProgramsWithinFivePercentOfItsFloor) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace test_support

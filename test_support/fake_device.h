@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "console/device.h"
-#include "console/text_console.h"
-#include "screen_image.h"
 
-namespace testing_support {
+namespace test_support {
 
 class FakeDevice final : public console::Device {
  public:
@@ -66,12 +64,4 @@ class FakeDevice final : public console::Device {
   int clock_step_ = 1;
 };
 
-// A program run on a scripted device: its exit status and its last screen.
-struct Outcome {
-  int status = -1;
-  console::ScreenImage image;
-};
-Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
-                    const char* module = "VELMOR", const console::RenderOptions& options = {});
-
-}  // namespace testing_support
+}  // namespace test_support

@@ -1,6 +1,6 @@
 #include "fake_device.h"
 
-namespace testing_support {
+namespace test_support {
 
 FakeDevice::FakeDevice(console::TimeOfDay start)
     : start_hundredths_(((start.hours * 60L + start.minutes) * 60L + start.seconds) * 100L +
@@ -53,13 +53,4 @@ console::TimeOfDay FakeDevice::LocalTime() {
           static_cast<int>(t / 100 % 60), static_cast<int>(t % 100)};
 }
 
-Outcome RunScripted(FakeDevice& device, console::Profile profile, const console::ProgramBody& body,
-                    const char* module, const console::RenderOptions& options) {
-  Outcome outcome;
-  outcome.status = console::RunOnDevice(
-      device, profile, module, options, body,
-      [&outcome](const console::TextConsole& c) { outcome.image = c.Image(); });
-  return outcome;
-}
-
-}  // namespace testing_support
+}  // namespace test_support

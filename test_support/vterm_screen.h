@@ -13,7 +13,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace testing_support {
+namespace test_support {
 
 struct EmulatedCell {
   char32_t character;  // 0 for an empty cell
@@ -71,4 +71,4 @@ std::string ShownDifferences(const VtermScreen& term, const console::ScreenImage
 std::string ShownText(const VtermScreen& term);
 std::string ShownLayers(const VtermScreen& term);
 
-}  // namespace testing_support
+}  // namespace test_support

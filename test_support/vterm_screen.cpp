@@ -12,7 +12,7 @@ extern "C" {
 #include <vterm.h>
 }
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
@@ -234,4 +234,4 @@ int VtermScreen::cursor_column() const {
   return pos.col + 1;
 }
 
-}  // namespace testing_support
+}  // namespace test_support

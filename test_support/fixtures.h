@@ -20,7 +20,7 @@
 
 #include "screen_text.h"
 
-namespace testing_support {
+namespace test_support {
 
 inline std::string Fixture(const std::string& name) {
   std::ifstream file(std::string(FIXTURES_DIR) + "/" + name);
@@ -73,4 +73,4 @@ inline void ExpectFixture(const console::ScreenImage& image, const std::string& 
   }
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -5,7 +5,7 @@
 
 #include "glyphs.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 bool Visible(const console::Cell& cell) {
@@ -145,4 +145,4 @@ std::string AttributeLayers(const console::ScreenImage& image) {
   });
 }
 
-}  // namespace testing_support
+}  // namespace test_support

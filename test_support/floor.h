@@ -18,7 +18,7 @@
 
 #include "console/text_console.h"
 
-namespace testing_support {
+namespace test_support {
 
 // One cell as a terminal shows it. Colours are text-mode palette numbers,
 // -1 for any other (the terminal's default colours).
@@ -45,8 +45,11 @@ struct TerminalScreen {
   bool cursor_visible = true;
   Look pen;  // its glyph unused
 
-  const Look& At(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+  const Look& At(int row, int column) const { return cells[Index(row, column)]; }
+  Look& At(int row, int column) { return cells[Index(row, column)]; }
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
+           static_cast<std::size_t>(column - 1);
   }
 };
 
@@ -70,4 +73,4 @@ struct FloorRules {
 std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after,
                        const FloorRules& rules);
 
-}  // namespace testing_support
+}  // namespace test_support

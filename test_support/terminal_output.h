@@ -5,13 +5,11 @@
 #include <string_view>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 
-// The first thing in `bytes` that is neither one of the renderer's own
-// sequences (CUP, CUU, CUD, CUF, CUB, CHA, VPA, SGR, DECSTBM, cursor shown or
-// hidden, synchronized update, the resize request) nor one of its controls
-// (BEL, BS, LF, CR) nor well-formed UTF-8 of no control character; empty
-// when there is none.
+// Where `bytes` first hold something the renderer never sends, and what;
+// empty when they hold nothing else. What it sends, its escape sequences,
+// controls and glyphs, is listed in renderer_output.txt.
 std::string ForeignOutput(std::string_view bytes);
 
 // `bytes` cut into pieces that each do one thing: an escape sequence, a
@@ -22,4 +20,4 @@ std::vector<std::string_view> OutputPieces(std::string_view bytes);
 // (the parameters of a 24-bit colour aside).
 bool SetsBlink(std::string_view bytes);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -7,7 +7,7 @@
 
 #include "screen_image.h"
 
-namespace testing_support {
+namespace test_support {
 
 // Row `row` as UTF-8, trailing blanks removed.
 std::string RowText(const console::ScreenImage& image, int row);
@@ -49,4 +49,4 @@ struct ShownCell {
 // (rows and columns counted from 1).
 std::string Layers(const std::function<ShownCell(int row, int column)>& cell_at);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "recorded_run.h"
+#include "scripted_run.h"
 
-namespace testing_support {
+namespace test_support {
 
 struct Session {
   std::string label;
-  console::Profile profile;
+  console::ConsoleRules rules;
   console::TimeOfDay start;     // the clock at start, which seeds velmor's answers
   void (*script)(FakeDevice&);  // what is typed, and when
   void (*body)(console::TextConsole&);
@@ -24,7 +24,7 @@ struct Session {
 const std::vector<Session>& Sessions();
 
 // Runs `session` on `device` (already given its size) in `options`.
-Recording RunSession(const Session& session, FakeDevice& device,
-                     const console::RenderOptions& options);
+ScriptedRun RunSession(const Session& session, FakeDevice& device,
+                       const console::RenderOptions& options);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 TerminalScreen Black(int rows = 25, int columns = 80) {
@@ -16,10 +16,6 @@ TerminalScreen Black(int rows = 25, int columns = 80) {
   return screen;
 }
 
-Look& At(TerminalScreen& screen, int row, int column) {
-  return screen.cells[static_cast<std::size_t>((row - 1) * screen.columns + column - 1)];
-}
-
 TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
   struct Case {
     const char* label;
@@ -29,35 +25,35 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
   const Case cases[] = {
       {"nothing changed", [](TerminalScreen&, TerminalScreen&, FloorRules&) {}, 0},
       {"a blank's foreground does not show",
-       [](TerminalScreen&, TerminalScreen& after, FloorRules&) { At(after, 5, 5).foreground = 3; },
+       [](TerminalScreen&, TerminalScreen& after, FloorRules&) { after.At(5, 5).foreground = 3; },
        0},
       {"one glyph: sync, CUP, SGR 93, the glyph",
        [](TerminalScreen&, TerminalScreen& after, FloorRules&) {
-         At(after, 10, 20) = Look{U'A', 14, 0, false, true};
+         after.At(10, 20) = Look{U'A', 14, 0, false, true};
        },
        16 + 8 + 5 + 1},
       {"one glyph in 24-bit colour",
        [](TerminalScreen&, TerminalScreen& after, FloorRules& rules) {
          rules.colour = console::ColourMode::kTrueColour;
-         At(after, 10, 20) = Look{U'A', 14, 0, false, true};
+         after.At(10, 20) = Look{U'A', 14, 0, false, true};
        },
        16 + 8 + 18 + 1},
       {"the glyph under the cursor, in the pen's colour",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules&) {
          before.cursor_row = 10, before.cursor_column = 20;
-         At(after, 10, 20) = Look{U'A', 7, 0, false, true};
+         after.At(10, 20) = Look{U'A', 7, 0, false, true};
        },
        16 + 1},
       {"a box glyph on the next row: CR LF rewritten past, then CUF",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules&) {
          before.cursor_row = 3, before.cursor_column = 70;
-         At(after, 4, 2) = Look{U'\u2550', 7, 0, false, true};
+         after.At(4, 2) = Look{U'\u2550', 7, 0, false, true};
        },
        16 + 2 + 1 + 3},
       {"after the last column only an absolute move: CR, LF",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules&) {
          before.cursor_row = 3, before.cursor_column = 80, before.cursor_pending = true;
-         At(after, 4, 1) = Look{U'x', 7, 0, false, true};
+         after.At(4, 1) = Look{U'x', 7, 0, false, true};
        },
        16 + 2 + 1},
       {"the cursor shown in another place",
@@ -75,10 +71,10 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
        [](TerminalScreen& before, TerminalScreen& after, FloorRules& rules) {
          for (int column = 1; column <= 80; ++column) {
            for (int row = 1; row <= 25; ++row) {
-             At(before, row, column) =
-                 Look{char32_t(U'a' + (row + column) % 26), 7, 0, false, true};
+             before.At(row, column) =
+                 Look{U'a' + static_cast<char32_t>((row + column) % 26), 7, 0, false, true};
            }
-           for (int row = 1; row <= 24; ++row) At(after, row, column) = At(before, row + 1, column);
+           for (int row = 1; row <= 24; ++row) after.At(row, column) = before.At(row + 1, column);
          }
          before.cursor_row = 25, before.cursor_column = 1;
          rules.scrolls = {{1, 25, 1}};
@@ -96,4 +92,4 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
 }
 
 }  // namespace
-}  // namespace testing_support
+}  // namespace test_support

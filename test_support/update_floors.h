@@ -1,4 +1,4 @@
-// Every write of a recorded run, fed into a terminal emulator and held
+// Every write of a scripted run, fed into a terminal emulator and held
 // against its floor (floor.h): what a program sends beside the fewest bytes
 // that could show the same.
 #pragma once
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "recorded_run.h"
+#include "scripted_run.h"
 
-namespace testing_support {
+namespace test_support {
 
 struct UpdateAgainstFloor {
   std::int64_t ms;             // virtual time of the write
@@ -24,8 +24,8 @@ struct UpdateAgainstFloor {
 // the view of 24 rows). After each write but the last the terminal must show
 // the image with its blinking cells in one phase; after the last, blinking.
 std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
-                                                    const Recording& recording,
+                                                    const ScriptedRun& recording,
                                                     console::TerminalSize size,
                                                     console::ColourMode colour);
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -3,7 +3,7 @@
 #include "notice.h"
 #include "velmor.h"
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 constexpr std::int64_t kTurnMs = 5010 + 12 * 1010;  // the finger box's pause and the glide
@@ -39,31 +39,31 @@ const std::vector<Session>& Sessions() {
   // At 12:00:02 the first two answers are YES, then NO.
   static const std::vector<Session> sessions = {
       {"velmor: YES, y, NO, n",
-       console::Profile::kVelmor,
+       console::kVelmorRules,
        {12, 0, 2, 0},
        VelmorTwoTurns,
        velmor::VelmorMain,
        "VELMOR"},
       {"velmor: Break in the entry",
-       console::Profile::kVelmor,
+       console::kVelmorRules,
        {12, 0, 2, 0},
        VelmorBreak,
        velmor::VelmorMain,
        "VELMOR"},
       {"notice: three pages",
-       console::Profile::kNotice,
+       console::kNoticeRules,
        {12, 0, 0, 0},
        NoticePages,
        notice::ShowPages,
        "NOTICE"},
       {"notice: Break on page 1",
-       console::Profile::kNotice,
+       console::kNoticeRules,
        {12, 0, 0, 0},
        NoticeBreakOnPage1,
        notice::ShowPages,
        "NOTICE"},
       {"notice: Break on page 2",
-       console::Profile::kNotice,
+       console::kNoticeRules,
        {12, 0, 0, 0},
        NoticeBreakOnPage2,
        notice::ShowPages,
@@ -72,10 +72,10 @@ const std::vector<Session>& Sessions() {
   return sessions;
 }
 
-Recording RunSession(const Session& session, FakeDevice& device,
-                     const console::RenderOptions& options) {
+ScriptedRun RunSession(const Session& session, FakeDevice& device,
+                       const console::RenderOptions& options) {
   session.script(device);
-  return Record(device, session.body, session.profile, session.module, options);
+  return RunScripted(device, session.rules, session.body, session.module, options);
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -3,7 +3,7 @@
 
 #include "console/text_console.h"
 
-namespace testing_support {
+namespace test_support {
 
 struct ColourModeCase {
   const char* label;
@@ -13,4 +13,4 @@ inline constexpr ColourModeCase kColourModes[] = {
     {"16 colours", {console::ColourMode::kAnsi16, false}},
     {"24-bit colour", {console::ColourMode::kTrueColour, false}}};
 
-}  // namespace testing_support
+}  // namespace test_support

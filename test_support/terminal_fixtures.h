@@ -10,7 +10,7 @@
 #include "fixtures.h"
 #include "vterm_screen.h"
 
-namespace testing_support {
+namespace test_support {
 
 // After the first `writes` writes of an ended run, an 80x25 terminal shows
 // the screen `name`: every cell's glyph, colours and blink, blanks included.
@@ -28,4 +28,4 @@ inline void ExpectTerminalShows(const FakeDevice& device, std::size_t writes,
   }
 }
 
-}  // namespace testing_support
+}  // namespace test_support

@@ -1,9 +1,7 @@
 // How the consoles of the two programs differ, one field a rule, so that a
 // reader sees every difference in one place and each operation asks the rule
-// it needs.
+// it needs. A program passes its set to the console that runs it.
 #pragma once
-
-#include "console/text_console.h"
 
 namespace console {
 
@@ -30,6 +28,7 @@ struct ConsoleRules {
   bool cursor_shown_at_key_waits;
 };
 
+// The board program's console.
 inline constexpr ConsoleRules kVelmorRules{
     .range_faults = true,
     .extended_key_reads_twice = false,
@@ -40,6 +39,7 @@ inline constexpr ConsoleRules kVelmorRules{
     .cursor_shown_at_key_waits = false,
 };
 
+// The page viewer's console.
 inline constexpr ConsoleRules kNoticeRules{
     .range_faults = false,
     .extended_key_reads_twice = true,
@@ -49,9 +49,5 @@ inline constexpr ConsoleRules kNoticeRules{
     .break_acts_after_output = true,
     .cursor_shown_at_key_waits = true,
 };
-
-constexpr const ConsoleRules& RulesOf(Profile profile) {
-  return profile == Profile::kVelmor ? kVelmorRules : kNoticeRules;
-}
 
 }  // namespace console

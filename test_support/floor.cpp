@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace testing_support {
+namespace test_support {
 namespace {
 
 constexpr int kNever = 1 << 28;
@@ -302,7 +302,7 @@ std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after
     int changed = 0;
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= columns; ++column) {
-        const auto k = static_cast<std::size_t>((row - 1) * columns + column - 1);
+        const std::size_t k = after.Index(row, column);
         const bool inside = row >= scroll.first && row <= scroll.last;
         const int from = row + scroll.count;
         if (!inside) {
@@ -323,4 +323,4 @@ std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after
   return static_cast<std::size_t>(best + fixed);
 }
 
-}  // namespace testing_support
+}  // namespace test_support

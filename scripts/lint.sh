@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Lints every file git tracks, with the configurations committed beside them:
+#   scripts/lint.sh [--skip-web] [TOOL...]
+# TOOL is one of clang-format (the C++ as .clang-format lays it out),
+# clang-tidy (.clang-tidy's checks on every C++ file of a build), shellcheck
+# (.shellcheckrc), pyflakes and eslint (scripts/lint/eslint.config.mjs, on
+# the web edition and its tests); without one, all of them. --skip-web leaves
+# web/ and tests/web/ out of every tool. Installs what the tools need where it
+# can (eslint pinned by scripts/lint/package-lock.json, from the npm
+# registry), says what each tool found, and fails on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+all_tools=(clang-format clang-tidy shellcheck pyflakes eslint)
+skip_web=false
+tools=()
+for word in "$@"; do
+  case $word in
+    --skip-web) skip_web=true ;;
+    clang-format | clang-tidy | shellcheck | pyflakes | eslint) tools+=("$word") ;;
+    *)
+      echo "usage: scripts/lint.sh [--skip-web] [${all_tools[*]// /|}]..." >&2
+      exit 2
+      ;;
+  esac
+done
+((${#tools[@]})) || tools=("${all_tools[@]}")
+if $skip_web && [[ " ${tools[*]} " == *" eslint "* ]]; then
+  echo "lint: eslint left out, as web/ and tests/web/ are"
+  tools=("${tools[@]/eslint/}")
+fi
+
+# Debian packages for each tool; clang-tidy reads a configured build of
+# everything, the benchmarks and fuzzers included.
+declare -A packages=(
+  [clang-format]="clang-format"
+  [clang-tidy]="clang-tidy cmake g++ make pkg-config python3 libgtest-dev libvterm-dev libncurses-dev ncurses-bin"
+  [shellcheck]="shellcheck"
+  [pyflakes]="pyflakes3"
+  [eslint]="nodejs npm"
+)
+wanted=(git)  # every tool lints the files git tracks
+for tool in "${tools[@]}"; do [[ -n $tool ]] && read -ra words <<<"${packages[$tool]}" && wanted+=("${words[@]}"); done
+source scripts/need.sh
+need "${wanted[@]}" || exit 1
+
+# The tracked files a tool reads: those matching the patterns, less web/ and
+# tests/web/ under --skip-web.
+files() {
+  git ls-files -- "$@" | if $skip_web; then grep -Ev '^(web|tests/web)/' || true; else cat; fi
+}
+
+lint_clang_format() {
+  files '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
+}
+
+lint_clang_tidy() {
+  cmake -S . -B build-lint -DQUILLON_TESTS=ON -DQUILLON_BENCH=ON -DQUILLON_FUZZ=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  # The build's own C++ files (the web edition's are built by emscripten only),
+  # without the count of warnings in system headers that each prints.
+  python3 -c 'import json, sys; print("\n".join(sorted(c["file"] for c in json.load(sys.stdin))))' \
+    <build-lint/compile_commands.json |
+    xargs -r -n 1 -P "$(nproc)" clang-tidy -p build-lint --quiet 2>&1 |
+    { grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; }
+  return "${PIPESTATUS[1]}"
+}
+
+lint_shellcheck() {
+  local scripts=()
+  # Shell scripts by name, and by the shell named on their first line.
+  mapfile -t scripts < <(files | while read -r f; do
+    [[ $f == *.sh ]] || head -n 1 "$f" | grep -qE '^#!.*\b(ba)?sh\b' && echo "$f"
+  done)
+  shellcheck "${scripts[@]}"
+}
+
+lint_pyflakes() {
+  files '*.py' | xargs -r pyflakes3
+}
+
+lint_eslint() {
+  if [[ ! -x scripts/lint/node_modules/.bin/eslint ]]; then
+    echo "lint: installing eslint from the npm registry (scripts/lint/package-lock.json)"
+    npm ci --prefix scripts/lint --no-audit --no-fund --loglevel=error
+  fi
+  scripts/lint/node_modules/.bin/eslint --config scripts/lint/eslint.config.mjs \
+    --max-warnings 0 web tests/web
+}
+
+failed=()
+for tool in "${tools[@]}"; do
+  [[ -n $tool ]] || continue
+  echo "lint: $tool"
+  if "lint_${tool//-/_}"; then
+    echo "lint: $tool found nothing"
+  else
+    echo "lint: $tool FOUND the above"
+    failed+=("$tool")
+  fi
+done
+if ((${#failed[@]})); then
+  echo "lint: findings of ${failed[*]}"
+  exit 1
+fi
+if $skip_web; then
+  echo "lint: nothing found (web/ and tests/web/ left out)"
+else
+  echo "lint: nothing found"
+fi
