@@ -1,34 +1,27 @@
 #!/usr/bin/env bash
 # Lints every file git tracks, with the configurations committed beside them:
-#   scripts/lint.sh [--skip-web] [TOOL...]
+#   scripts/lint.sh [TOOL...]
 # TOOL is one of clang-format (the C++ as .clang-format lays it out),
 # clang-tidy (.clang-tidy's checks on every C++ file of a build), shellcheck
 # (.shellcheckrc), pyflakes and eslint (scripts/lint/eslint.config.mjs, on
-# the web edition and its tests); without one, all of them. --skip-web leaves
-# web/ and tests/web/ out of every tool. Installs what the tools need where it
-# can (eslint pinned by scripts/lint/package-lock.json, from the npm
-# registry), says what each tool found, and fails on any finding.
+# the web edition and its tests); without one, all of them. Installs what the
+# tools need where it can (eslint pinned by scripts/lint/package-lock.json,
+# from the npm registry), says what each tool found, and fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_tools=(clang-format clang-tidy shellcheck pyflakes eslint)
-skip_web=false
 tools=()
 for word in "$@"; do
   case $word in
-    --skip-web) skip_web=true ;;
     clang-format | clang-tidy | shellcheck | pyflakes | eslint) tools+=("$word") ;;
     *)
-      echo "usage: scripts/lint.sh [--skip-web] [${all_tools[*]// /|}]..." >&2
+      echo "usage: scripts/lint.sh [${all_tools[*]// /|}]..." >&2
       exit 2
       ;;
   esac
 done
 ((${#tools[@]})) || tools=("${all_tools[@]}")
-if $skip_web && [[ " ${tools[*]} " == *" eslint "* ]]; then
-  echo "lint: eslint left out, as web/ and tests/web/ are"
-  tools=("${tools[@]/eslint/}")
-fi
 
 # Debian packages for each tool; clang-tidy reads a configured build of
 # everything, the benchmarks and fuzzers included.
@@ -40,14 +33,13 @@ declare -A packages=(
   [eslint]="nodejs npm"
 )
 wanted=(git)  # every tool lints the files git tracks
-for tool in "${tools[@]}"; do [[ -n $tool ]] && read -ra words <<<"${packages[$tool]}" && wanted+=("${words[@]}"); done
+for tool in "${tools[@]}"; do read -ra words <<<"${packages[$tool]}" && wanted+=("${words[@]}"); done
 source scripts/need.sh
 need "${wanted[@]}" || exit 1
 
-# The tracked files a tool reads: those matching the patterns, less web/ and
-# tests/web/ under --skip-web.
+# The tracked files a tool reads: those matching the patterns.
 files() {
-  git ls-files -- "$@" | if $skip_web; then grep -Ev '^(web|tests/web)/' || true; else cat; fi
+  git ls-files -- "$@"
 }
 
 lint_clang_format() {
@@ -90,7 +82,6 @@ lint_eslint() {
 
 failed=()
 for tool in "${tools[@]}"; do
-  [[ -n $tool ]] || continue
   echo "lint: $tool"
   if "lint_${tool//-/_}"; then
     echo "lint: $tool found nothing"
@@ -103,8 +94,4 @@ if ((${#failed[@]})); then
   echo "lint: findings of ${failed[*]}"
   exit 1
 fi
-if $skip_web; then
-  echo "lint: nothing found (web/ and tests/web/ left out)"
-else
-  echo "lint: nothing found"
-fi
+echo "lint: nothing found"

@@ -30,7 +30,9 @@ function findProgram(name) {
     try {
       accessSync(candidate, constants.X_OK);
       return candidate;
-    } catch {}
+    } catch {
+      // not there, or not a program: the next folder
+    }
   }
   return null;
 }
@@ -119,7 +121,9 @@ function treeTicks(root) {
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       processes.push({ pid: Number(name), parent: Number(fields[1]),
                        ticks: Number(fields[11]) + Number(fields[12]) });
-    } catch {}  // gone meanwhile
+    } catch {
+      // gone meanwhile
+    }
   }
   const tree = new Map([[root, 0]]);
   for (let grown = true; grown;) {
