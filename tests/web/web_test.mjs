@@ -413,13 +413,17 @@ const cases = {
     console.log(`navigation to velmor's title: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
 
     // Each wait against a reference page in the same browser, over 10 s, from
-    // 3 s after its key (past the input field's caret's rest): about:blank;
-    // on a machine that others share, a wait over the limit is measured
-    // again, twice at most, each time right after its reference. Reported,
-    // not checked: notice's blinking word, which the program blinks itself,
-    // two updates a second, beside the least a page can do that changes what
-    // it shows twice a second (a 4x4 pixel square, on and off); headless
-    // browsers without a GPU make each frame in software.
+    // 3 s after its key (past the input field's caret's rest): about:blank.
+    // A whole browser's use over 10 s varies by a point or more from one
+    // window to the next (its own housekeeping; Firefox's most), and that
+    // noise only ever adds: so the wait and its reference are measured in
+    // turn, up to eight times each, and the least of each is compared, which
+    // keeps any cost the page has in every window; a wait within the limit
+    // is measured again while its reference has read no lower than 1 %.
+    // Reported, not checked: notice's blinking word, which the program blinks
+    // itself, two updates a second, beside the least a page can do that
+    // changes what it shows twice a second (a 4x4 pixel square, on and off);
+    // headless browsers without a GPU make each frame in software.
     const percent = (share) => `${(100 * share).toFixed(2)} %`;
     const REFERENCES = {
       'about:blank': 'about:blank',
@@ -449,24 +453,28 @@ const cases = {
     const reported = ['notice\'s page 2 (a word blinking)', 'notice', ['x'], 'REFER TO OURSELVES AS',
                       'a square blinking'];
     const faults = [];
-    const bases = {};
+    const least = (a, b) => (a === undefined ? b : Math.min(a, b));
     for (const [label, program, keys, text, reference] of waits) {
+      let best = {};  // the least of the wait's windows, and of its reference's
       let over = null;
-      for (let attempt = 1; attempt <= 3; ++attempt) {
-        if (attempt > 1 || bases[reference] === undefined) {
-          bases[reference] = (await measure(null, [], reference)).browser;
-        }
-        const base = bases[reference];
+      for (let attempt = 1; attempt <= 8; ++attempt) {
+        const base = (await measure(null, [], reference)).browser;
         const idle = await measure(program, keys, text);
         console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
                     (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
                     `; ${reference} ${percent(base)}`);
-        over = idle.browser > base + 0.005 ? `${label}: ${percent(idle.browser)}, ${reference} ${percent(base)}` : null;
-        // Where nothing changes on the screen the page's own thread is all but idle.
-        if (!over && idle.tasks !== undefined && reference === 'about:blank' && idle.tasks > 0.001) {
+        // Where nothing changes on the screen the page's own thread is all
+        // but idle; that reading varies little, so it is not measured again.
+        if (idle.tasks !== undefined && idle.tasks > 0.001) {
           over = `${label}: the page's main thread at ${percent(idle.tasks)}`;
+          break;
         }
-        if (!over) break;
+        best = { base: least(best.base, base), browser: least(best.browser, idle.browser) };
+        over = best.browser > best.base + 0.005
+          ? `${label}: ${percent(best.browser)}, ${reference} ${percent(best.base)} (the least of ${attempt})`
+          : null;
+        // A pass beside a reference that itself read high says little.
+        if (!over && best.base <= 0.01) break;
       }
       if (over) faults.push(over);
     }
@@ -476,7 +484,7 @@ const cases = {
     console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
                 (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
                 `; ${reference} ${percent(base)} (reported, not checked)`);
-    assert(faults.length === 0, `more than 0.5 points above the reference: ${faults.join('; ')}`);
+    assert(faults.length === 0, `over the limit (0.5 points above the reference, or 0.1 % on the main thread): ${faults.join('; ')}`);
   },
 };
 
