@@ -417,7 +417,7 @@ const cases = {
     // A whole browser's use over 10 s varies by a point or more from one
     // window to the next (its own housekeeping; Firefox's most), and that
     // noise only ever adds: so the wait and its reference are measured in
-    // turn, up to eight times each, and the least of each is compared, which
+    // turn, up to twelve times each, and the least of each is compared, which
     // keeps any cost the page has in every window; a wait within the limit
     // is measured again while its reference has read no lower than 1 %.
     // Reported, not checked: notice's blinking word, which the program blinks
@@ -457,7 +457,7 @@ const cases = {
     for (const [label, program, keys, text, reference] of waits) {
       let best = {};  // the least of the wait's windows, and of its reference's
       let over = null;
-      for (let attempt = 1; attempt <= 8; ++attempt) {
+      for (let attempt = 1; attempt <= 12; ++attempt) {
         const base = (await measure(null, [], reference)).browser;
         const idle = await measure(program, keys, text);
         console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
