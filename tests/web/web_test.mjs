@@ -452,24 +452,30 @@ const cases = {
     ];
     const reported = ['notice\'s page 2 (a word blinking)', 'notice', ['x'], 'REFER TO OURSELVES AS',
                       'a square blinking'];
+    // A wait measured beside its reference, and its readings said.
+    const measureBeside = async (label, program, keys, text, reference, note = '') => {
+      const base = (await measure(null, [], reference)).browser;
+      const idle = await measure(program, keys, text);
+      console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
+                  (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
+                  `; ${reference} ${percent(base)}${note}`);
+      return { base, idle };
+    };
     const faults = [];
-    const least = (a, b) => (a === undefined ? b : Math.min(a, b));
     for (const [label, program, keys, text, reference] of waits) {
-      let best = {};  // the least of the wait's windows, and of its reference's
+      // The least of the wait's windows, and of its reference's.
+      const best = { base: Infinity, browser: Infinity };
       let over = null;
       for (let attempt = 1; attempt <= 12; ++attempt) {
-        const base = (await measure(null, [], reference)).browser;
-        const idle = await measure(program, keys, text);
-        console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
-                    (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
-                    `; ${reference} ${percent(base)}`);
+        const { base, idle } = await measureBeside(label, program, keys, text, reference);
         // Where nothing changes on the screen the page's own thread is all
         // but idle; that reading varies little, so it is not measured again.
         if (idle.tasks !== undefined && idle.tasks > 0.001) {
           over = `${label}: the page's main thread at ${percent(idle.tasks)}`;
           break;
         }
-        best = { base: least(best.base, base), browser: least(best.browser, idle.browser) };
+        best.base = Math.min(best.base, base);
+        best.browser = Math.min(best.browser, idle.browser);
         over = best.browser > best.base + 0.005
           ? `${label}: ${percent(best.browser)}, ${reference} ${percent(best.base)} (the least of ${attempt})`
           : null;
@@ -478,12 +484,7 @@ const cases = {
       }
       if (over) faults.push(over);
     }
-    const [label, program, keys, text, reference] = reported;
-    const base = (await measure(null, [], reference)).browser;
-    const idle = await measure(program, keys, text);
-    console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
-                (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
-                `; ${reference} ${percent(base)} (reported, not checked)`);
+    await measureBeside(...reported, ' (reported, not checked)');
     assert(faults.length === 0, `over the limit (0.5 points above the reference, or 0.1 % on the main thread): ${faults.join('; ')}`);
   },
 };
