@@ -17,9 +17,11 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8', '.ico': 'image/x-icon', '.svg': 'image/svg+xml',
+  '.font': 'application/octet-stream',
 };
-// What gzip makes smaller; pictures such as PNG are compressed already.
-const COMPRESSIBLE = /^(text\/|application\/wasm|image\/(x-icon|svg\+xml))/;
+// What gzip makes smaller (the font's bitmaps too); pictures such as PNG are
+// compressed already.
+const COMPRESSIBLE = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.ico', '.svg', '.font']);
 
 export function serve(folder, port = 8000) {
   const root = resolve(folder);
@@ -56,9 +58,10 @@ export function serve(folder, port = 8000) {
       return reply(response, 404);
     }
     const type = TYPES[extname(file)] ?? 'application/octet-stream';
+    const compressible = COMPRESSIBLE.has(extname(file));
     const version = `${info.size.toString(36)}-${Math.floor(info.mtimeMs).toString(36)}`;
     let body = null;
-    if (COMPRESSIBLE.test(type) && acceptsGzip(request.headers['accept-encoding'])) {
+    if (compressible && acceptsGzip(request.headers['accept-encoding'])) {
       try {
         body = await compress(file, version);
       } catch {
@@ -71,7 +74,7 @@ export function serve(folder, port = 8000) {
       ETag: body ? `"${version}-gzip"` : `"${version}"`,
       'Last-Modified': info.mtime.toUTCString(),
     };
-    if (COMPRESSIBLE.test(type)) headers.Vary = 'Accept-Encoding';
+    if (compressible) headers.Vary = 'Accept-Encoding';
     if (unchanged(request.headers, headers.ETag, info.mtimeMs)) {
       response.writeHead(304, headers);
       return response.end();

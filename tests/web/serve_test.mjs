@@ -40,6 +40,7 @@ try {
   writeFileSync(join(folder, 'a b.txt'), 'spaced\n');
   writeFileSync(join(folder, 'page.js'), script);
   writeFileSync(join(folder, 'picture.png'), script);
+  writeFileSync(join(folder, 'vga9x16.font'), script);
   const modified = new Date('2026-01-02T03:04:05Z');
   utimesSync(join(folder, 'page.js'), modified, modified);
   const server = await serve(folder, 0);
@@ -68,6 +69,7 @@ try {
     ['as it is when gzip has weight 0', '/page.js', { 'Accept-Encoding': 'gzip;q=0, br' }, 200,
       plain, script],
     ['gzip when any encoding will do', '/page.js', { 'Accept-Encoding': '*' }, 200, zipped, script],
+    ['the font\'s bitmaps gzip-compressed', '/vga9x16.font', gzip, 200, zipped, script],
     ['a picture as it is, whatever is accepted', '/picture.png', gzip, 200,
       { 'content-encoding': undefined, vary: undefined }, script],
     ['a file gzip would only make larger, as it is', '/index.html', gzip, 200, plain, 'the page\n'],
