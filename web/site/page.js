@@ -100,11 +100,21 @@ box.addEventListener('animationend', () => box.classList.remove('bell'));
 
 // ---- Size: the largest whole multiple of 720x400 device pixels that fits,
 // centred on whole device pixels; or, by choice, as large as fits.
-let fill = localStorage.getItem('quillon-fill') === 'yes';
+// The choice is remembered where the browser lets the page store it; where it
+// refuses (storage blocked), it holds for the visit.
+const FILL_KEY = 'quillon-fill';
+const stored = (use) => {
+  try {
+    return use(localStorage);
+  } catch {
+    return null;
+  }
+};
+let fill = stored((storage) => storage.getItem(FILL_KEY)) === 'yes';
 fillBox.checked = fill;
 fillBox.addEventListener('change', () => {
   fill = fillBox.checked;
-  localStorage.setItem('quillon-fill', fill ? 'yes' : 'no');
+  stored((storage) => storage.setItem(FILL_KEY, fill ? 'yes' : 'no'));
   fit();
   terminal.focus();
 });
