@@ -2,10 +2,9 @@
 // handed to a program's wait, the screen's size in a room, and the font file.
 //   node units_test.mjs SITE_FOLDER
 import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+import { ROOT, SITE, SKIP } from './browser.mjs';
 
-const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const { PageDevice } = await import(join(ROOT, 'web', 'site', 'device.js'));
 const { fitSize, readFont } = await import(join(ROOT, 'web', 'site', 'canvas.js'));
 
@@ -69,9 +68,14 @@ const sizeRows = [
 ];
 for (const [label, [width, height], fill, want] of sizeRows) check(label, fitSize(width, height, fill), want);
 
-// The font as built: the 256 glyphs of code page 437, each on its 9x16 grid.
-const fontFile = join(process.argv[2] ?? join(ROOT, 'build-web', 'site'), 'vga9x16.font');
-if (existsSync(fontFile)) {
+// The font as built: the 256 glyphs of code page 437, each on its 9x16 grid;
+// skipped where no site is built (emscripten or the font's package missing).
+const site = process.argv[2] ?? SITE;
+const fontFile = join(site, 'vga9x16.font');
+let skipped = null;
+if (!existsSync(join(site, 'index.html'))) {
+  skipped = 'the font: the site is not built (scripts/web.sh)';
+} else if (existsSync(fontFile)) {
   const glyphs = readFont(new Uint8Array(readFileSync(fontFile)).buffer);
   const picture = (c) => [...glyphs.get(c.codePointAt(0))].map((r) => r.toString(2).padStart(9, '0'));
   // 256 codes, 255 code points: code 0 and the space are both blank.
@@ -86,5 +90,5 @@ if (existsSync(fontFile)) {
 }
 
 console.log(failures.join('\n'));
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length > 0 ? 1 : 0);
+console.log(`${passed} passed, ${failures.length} failed` + (skipped ? `; skipped: ${skipped}` : ''));
+process.exit(failures.length > 0 ? 1 : skipped ? SKIP : 0);
