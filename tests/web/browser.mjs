@@ -170,7 +170,7 @@ export async function waitFor(page, predicate, what, timeout = 10000) {
       throw new Error(`timed out waiting for ${what}; the page shows:\n${now?.rows.join('\n')}`);
     }
     last = holds ? now : null;
-    await new Promise((done) => setTimeout(done, 40));
+    await sleep(40);
   }
 }
 

@@ -40,9 +40,12 @@ async function expectDrawn(page, s, label) {
   return got;
 }
 
-// The typed keys that reach the terminal's input, and the focused element's id.
+// The focused element's class (the terminal's input: TEXTAREA) or id.
 const focused = (page) => page.evaluate(() => document.activeElement.className || document.activeElement.id);
 const TEXTAREA = 'xterm-helper-textarea';
+
+// The whole multiples of 720x400 that fit a room of device pixels.
+const wholeFits = (room) => Math.floor(Math.min(Math.floor(room.width) / 720, Math.floor(room.height) / 400));
 
 async function toQuestion(page, label) {
   await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
@@ -327,7 +330,7 @@ const cases = {
                    device.top >= room.top - 0.02 && device.bottom <= room.bottom + 0.02,
                    `${label}: the screen ${JSON.stringify(device)} is cut by its room ${JSON.stringify(room)}`);
             assert(whole(device.left) && whole(device.top), `${label}: not on whole device pixels`);
-            const fits = Math.floor(Math.min(Math.floor(room.width) / 720, Math.floor(room.height) / 400));
+            const fits = wholeFits(room);
             if (fits >= 1) {
               assert(box.crisp && Math.round(device.width) === 720 * fits &&
                      Math.round(device.height) === 400 * fits,
@@ -373,7 +376,7 @@ const cases = {
       await page.waitForFunction(() => devicePixelRatio === 2);
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
       const box = await screenBox(page);
-      const fits = Math.floor(Math.min(Math.floor(box.room.width) / 720, Math.floor(box.room.height) / 400));
+      const fits = wholeFits(box.room);
       assert(Math.round(box.device.width) === 720 * fits,
              `after the ratio became 2: ${box.device.width} device pixels wide, not ${720 * fits}`);
       await session.send('Emulation.clearDeviceMetricsOverride');

@@ -25,8 +25,8 @@ function keep(name, download) {
 }
 
 // The font's bytes, the program's module factory and its WebAssembly,
-// compiled as soon as it has come. A failed module import is remembered by the browser, so a later try asks
-// for the module under an address of its own.
+// compiled as soon as it has come. A failed module import is remembered by
+// the browser, so a later try asks for the module under an address of its own.
 export function load() {
   const again = attempt++ === 0 ? '' : `?attempt=${attempt}`;
   return Promise.all([

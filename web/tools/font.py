@@ -143,7 +143,7 @@ def code_points(source):
         sys.exit(f"{source}: no kCodePoints table")
     body = re.sub(r"//[^\n]*", "", table.group(1))
     points = []
-    for literal in re.findall(r"U'((?:\\.|\\u[0-9A-Fa-f]{4}|[^'\\])+)'", body):
+    for literal in re.findall(r"U'((?:\\.|[^'\\])+)'", body):
         points.append(ord(literal.encode("utf-8").decode("unicode_escape")
                           if literal.startswith("\\") else literal))
     if len(points) != 256:
