@@ -55,7 +55,10 @@ function ending(exitStatus) {
   return `${program} ended with status ${exitStatus}.`;
 }
 
+// However the program ended (its exit, an abort, a failed load), its device
+// takes no more keys.
 function showEnd(text, buttonText = 'Play again') {
+  if (device) device.ended = true;
   statusLine.textContent = text;
   again.textContent = buttonText;
   end.hidden = false;
@@ -183,7 +186,6 @@ async function start() {
       onAbort: (reason) => showEnd(`${program} stopped: ${reason}`),
     });
   } catch (error) {
-    own.ended = true;
     loadingNote.hidden = true;
     showEnd(`${program} could not be loaded: ${error.message}.`, 'Try again');
   }
