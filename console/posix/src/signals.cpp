@@ -9,7 +9,6 @@
 namespace console {
 namespace {
 
-constexpr char kCancel = '\x18';  // CAN: ends an escape sequence left unfinished
 constexpr std::string_view kSyncEnd = "\x1b[?2026l";  // DECRST 2026: end synchronized update
 
 // What the signal handlers need. A handler can reach nothing but static
@@ -108,7 +107,7 @@ bool WriteNow(const char* bytes, std::size_t size) {
 // a synchronized update, then the leave bytes. Async-signal-safe.
 std::size_t ComposeRestore(char* out, bool cancel) {
   std::size_t n = 0;
-  if (cancel) out[n++] = kCancel;
+  if (cancel) out[n++] = SignalRelay::kCancel;
   std::memcpy(out + n, kSyncEnd.data(), kSyncEnd.size());
   n += kSyncEnd.size();
   const int slot = g_target.leave_slot;
@@ -176,7 +175,10 @@ int InstallHandling(const Handling& handling) {
   return -1;
 }
 
-std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
+// `error` is the failed call's errno, taken before the message is built.
+std::string Failure(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
+}
 
 }  // namespace
 
@@ -188,7 +190,8 @@ std::unique_ptr<SignalRelay> SignalRelay::Install(int tty, const termios& saved,
   }
   int fds[2];
   if (!platform::MakeSignalPipe(fds)) {
-    error = Failure("cannot make a pipe");
+    const int failed = errno;
+    error = Failure("cannot make a pipe", failed);
     return nullptr;
   }
   g_target.open = true;
@@ -209,20 +212,25 @@ bool SignalRelay::InstallHandlers(std::string& error) {
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
   if (sigaltstack(&stack, nullptr) != 0) {
-    error = Failure("cannot set up a stack for the signal handlers");
+    const int failed = errno;
+    error = Failure("cannot set up a stack for the signal handlers", failed);
     return false;
   }
   for (const Handling& handling : HandledSignals()) {
     struct sigaction before {};
     if (sigaction(handling.signal, nullptr, &before) != 0) {
-      error = Failure("cannot read how signal " + std::to_string(handling.signal) + " is handled");
+      const int failed = errno;
+      error = Failure("cannot read how signal " + std::to_string(handling.signal) + " is handled",
+                      failed);
       return false;
     }
     if (before.sa_handler == SIG_IGN && !handling.always) continue;
     previous_.emplace_back(handling.signal, before);
     if (InstallHandling(handling) != 0) {
+      const int failed = errno;
       error = Failure("cannot handle signal " + std::to_string(handling.signal) + " (" +
-                      strsignal(handling.signal) + ")");
+                          strsignal(handling.signal) + ")",
+                      failed);
       return false;
     }
   }
@@ -267,11 +275,11 @@ void SignalRelay::UseOwn(int signal) {
     }
     return;
   }
-  SetAction(signal, SIG_IGN, 0);  // ignored at start: it stays so
+  Ignore(signal);  // ignored at start: it stays so
 }
 
 void SignalRelay::IgnoreKeyboardSignals() {
-  for (int signal : kKeyboardSignals) SetAction(signal, SIG_IGN, 0);
+  for (int signal : kKeyboardSignals) Ignore(signal);
   keyboard_ignored_ = true;
 }
 

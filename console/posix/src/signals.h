@@ -51,18 +51,18 @@ class SignalRelay {
   // last that fitted stay.
   void SetLeaveBytes(std::string_view bytes);
   static constexpr std::size_t kLeaveMax = 128;
+  static constexpr char kCancel = '\x18';  // CAN: ends an escape sequence left unfinished
   // Sends the bytes that end a run now, without waiting: a cancel first
   // with `cancel`, the end of a synchronized update, the leave bytes.
   void WriteRestore(bool cancel);
 
   // Stops the process with `signal`'s default action, as a job is stopped,
-  // and returns once it is continued; whether the stop was sent. `signal`
-  // and SIGCONT are held while it is decided, since a stop sent drops a
-  // continue still held and a continue drops a stop still held: `send()`
-  // says whether to send the stop, then `keep()` whether to let it act
-  // (false drops it while it is still held).
+  // and returns once it is continued. `signal` and SIGCONT are held while it
+  // is decided, since a stop sent drops a continue still held and a continue
+  // drops a stop still held: `send()` says whether to send the stop, then
+  // `keep()` whether to let it act (false drops it while it is still held).
   template <typename Send, typename Keep>
-  bool StopProcess(int signal, Send send, Keep keep);
+  void StopProcess(int signal, Send send, Keep keep);
   // The keyboard's signal keys (Ctrl+C, Ctrl+Z, Ctrl+\) do nothing from now
   // until the process ends, so that input still arriving while the program
   // leaves cannot stop or kill it.
@@ -95,25 +95,20 @@ void SignalRelay::Take(Each each) {
 }
 
 template <typename Send, typename Keep>
-bool SignalRelay::StopProcess(int signal, Send send, Keep keep) {
+void SignalRelay::StopProcess(int signal, Send send, Keep keep) {
   sigset_t held;
   sigset_t mask;
   sigemptyset(&held);
   sigaddset(&held, signal);
   sigaddset(&held, SIGCONT);
   sigprocmask(SIG_BLOCK, &held, &mask);
-  bool sent = send();
-  if (sent) {
+  if (send()) {
     UseDefault(signal);
     kill(getpid(), signal);
-    if (!keep()) {
-      Ignore(signal);  // drops the stop still held
-      sent = false;
-    }
+    if (!keep()) Ignore(signal);  // drops the stop still held
   }
   sigprocmask(SIG_SETMASK, &mask, nullptr);  // a stop sent takes effect here
   UseOwn(signal);
-  return sent;
 }
 
 }  // namespace console

@@ -57,9 +57,10 @@ class ProbeAnswer {
   std::optional<std::int64_t> Deadline() const;
   // The answer's column, once it has come.
   std::optional<int> column() const { return column_; }
-  bool Awaiting(std::int64_t now_ms) const { return !column_ && now_ms < until_ms_; }
 
  private:
+  bool Awaiting(std::int64_t now_ms) const { return !column_ && now_ms < until_ms_; }
+
   std::int64_t until_ms_ = 0;
   std::optional<int> column_;
   std::string held_;

@@ -28,7 +28,6 @@ constexpr long kReadMomentMs = 20;           // for the terminal to read the las
 constexpr std::int64_t kProbeMs = 300;       // how long the start waits for the probe's answer
 constexpr std::int64_t kLateAnswerMs = 5000;  // how long after the probe a report is its answer
 
-constexpr char kCancel = '\x18';  // CAN: ends an escape sequence left unfinished
 // SGR 0: attributes reset; DECTCEM on: cursor shown. What is left before the first update.
 constexpr std::string_view kPlainLeave = "\x1b[0m\x1b[?25h";
 
@@ -282,7 +281,7 @@ void TerminalSession::Write(std::string_view bytes) {
   if (broken_ || (ending_ && cut_)) return;   // leaving with a cut picture: only the restore goes
   if (!raw_ || !TakeTerminal(false)) return;  // the terminal is not the program's to draw on
   signals_->SetMidWrite(true);
-  if (cut_ && !Send(std::string_view(&kCancel, 1))) {
+  if (cut_ && !Send(std::string_view(&SignalRelay::kCancel, 1))) {
     AfterCut();
     return;
   }
