@@ -47,15 +47,17 @@ lint_clang_format() {
 }
 
 lint_clang_tidy() {
+  # A configure that fails is a finding, not an empty list of files.
   cmake -S . -B build-lint -DQUILLON_TESTS=ON -DQUILLON_BENCH=ON -DQUILLON_FUZZ=ON \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null || return 1
   # The build's own C++ files (the web edition's are built by emscripten only),
   # without the count of warnings in system headers that each prints.
   python3 -c 'import json, sys; print("\n".join(sorted(c["file"] for c in json.load(sys.stdin))))' \
     <build-lint/compile_commands.json |
     xargs -r -n 1 -P "$(nproc)" clang-tidy -p build-lint --quiet 2>&1 |
     { grep -Ev '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; }
-  return "${PIPESTATUS[1]}"
+  local status=("${PIPESTATUS[@]}")
+  ((status[0] == 0 && status[1] == 0))
 }
 
 lint_shellcheck() {
