@@ -35,7 +35,7 @@ for program in velmor/velmor notice/notice; do
   ldd "$out/$program" | grep -q 'libc++\.so' || { echo "portability: $program is not on libc++" >&2; exit 1; }
   ! ldd "$out/$program" | grep -q 'libstdc++' || { echo "portability: $program uses libstdc++" >&2; exit 1; }
 done
-ctest --test-dir "$out" -LE 'e2e|web' -j "$(nproc)" --output-on-failure 2>&1 | tee "$out/ctest.log"
+ctest --test-dir "$out" -LE 'e2e|web|scripts' -j "$(nproc)" --output-on-failure 2>&1 | tee "$out/ctest.log"
 skipped=$(scripts/skipped.sh "$out/ctest.log")
 if [[ -n $skipped ]]; then
   echo "portability: tests SKIPPED: $(echo "$skipped" | tr '\n' ' ')" >&2
