@@ -30,7 +30,6 @@ def final_cursor(output, columns=80):
     if not places:
         return None
     row, column = int(places[-1].group(1) or 1), int(places[-1].group(2) or 1)
-    pending = False  # a glyph in the last column: the cursor waits there to wrap
     rest = output[places[-1].end():].decode("utf-8", "replace")
     moves = {"A": (-1, 0), "B": (1, 0), "C": (0, 1), "D": (0, -1)}
     at = 0
@@ -47,17 +46,14 @@ def final_cursor(output, columns=80):
                 row = count
             elif final == "r":
                 row, column = 1, 1  # DECSTBM homes the cursor
-            pending = pending and final in "mhl"
             at += sequence.end()
             continue
         c = rest[at]
         if c in "\r\n\b":
             column = 1 if c == "\r" else column - 1 if c == "\b" else column
             row += c == "\n"
-            pending = False
         elif c >= " ":
-            pending = column == columns
-            column = min(column + 1, columns)
+            column = min(column + 1, columns)  # a glyph in the last column: the cursor stays
         at += 1
     return row, column
 
