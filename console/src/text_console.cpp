@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "key_decoder.h"
@@ -33,6 +34,33 @@ std::string CodeLocation(std::uintptr_t address) {
   std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((address >> 16) & 0xFFFF),
                 static_cast<unsigned>(address & 0xFFFF));
   return text;
+}
+
+// Built for devices that all take cells (the web edition), the console
+// leaves the renderer out.
+#ifdef QUILLON_CELLS_ONLY
+constexpr bool kCellsOnly = true;
+#else
+constexpr bool kCellsOnly = false;
+#endif
+
+// The image as a device that draws the cells itself takes it.
+ScreenCells CellsOf(const ScreenImage& image, Blink blink, bool cursor_visible, bool bell) {
+  ScreenCells cells;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      cells.page[PageOffset(row, column)] = image.At(row, column).glyph;
+      cells.page[PageOffset(row, column) + 1] = image.At(row, column).attr;
+    }
+  }
+  cells.cursor_row = image.row();
+  cells.cursor_column = std::min(image.column(), kColumns);
+  cells.cursor_visible = cursor_visible;
+  cells.blink = blink == Blink::kGlyph   ? ScreenCells::Blink::kGlyph
+                : blink == Blink::kBlank ? ScreenCells::Blink::kBlank
+                                         : ScreenCells::Blink::kDevice;
+  cells.bell = bell;
+  return cells;
 }
 
 }  // namespace
@@ -124,6 +152,11 @@ struct ConsoleState {
   }
 
   void Present() {
+    if (kCellsOnly || device.TakesCells()) {
+      device.ShowCells(
+          CellsOf(image, BlinkNow(), image.cursor_visible(), std::exchange(bell, false)));
+      return;
+    }
     std::string out = Frame(BlinkNow());
     if (out.empty()) return;
     device.SetLeaveBytes(renderer.LeaveBytes(image));
@@ -416,6 +449,11 @@ void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(millisecond
 
 void TextConsole::Finish() {
   ConsoleState& s = *state_;
+  if (kCellsOnly || s.device.TakesCells()) {
+    // Blinking cells are left to the device's blink, the cursor shown, as on a terminal.
+    s.device.ShowCells(CellsOf(s.image, Blink::kAttribute, true, std::exchange(s.bell, false)));
+    return;
+  }
   s.ChooseView();  // the cursor the shell continues from is in view
   // Blinking cells are left to the terminal's own blink.
   const std::string frame = s.Frame(Blink::kAttribute);
