@@ -703,8 +703,7 @@ const cases = {
   // What is exact about a waiting page: the site's bytes and a visit's, and
   // the page's own work while a program waits for a key: no animation frame,
   // timer, canvas drawing or layout at all where nothing blinks, and on
-  // notice's page 2 one frame, one timer and one drawing a blink phase, none
-  // between; in Chromium the page's main thread all but idle, and no layout
+  // notice's page 2 one timer and one drawing a blink phase, none between; in Chromium the page's main thread all but idle, and no layout
   // or style recalculation of the browser's own. (The whole browser's
   // processor use is measure.mjs's to report.)
   async idle(site) {
@@ -785,7 +784,7 @@ const cases = {
       await page.close();
     }
     // Notice's page 2, its name blinking: from one phase's showing to the
-    // next, one frame, one drawing and the program's one timer, no more.
+    // next, one drawing and the program's one timer, no more.
     const page = await site.open('notice');
     await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
     await page.keyboard.press('x');
@@ -797,9 +796,9 @@ const cases = {
     const between = phases.slice(1).map((w, i) => ['frames', 'timers', 'draws', 'layouts']
       .map((name) => w[name] - phases[i][name]).join('/'));
     console.log(`notice's page 2: frames/timers/draws/layouts between blink phases ${between.join(', ')}`);
-    if (!between.every((each) => each === '1/1/1/0')) {
+    if (!between.every((each) => each === '0/1/1/0')) {
       faults.push(`notice's page 2: frames/timers/draws/layouts between blink phases ${between.join(', ')}, ` +
-                  'not one frame, timer and drawing and no layout');
+                  'not one timer and one drawing and no frame or layout');
     }
     assert(faults.length === 0, faults.join('\n'));
   },

@@ -2,7 +2,7 @@
 // from the VGA font's bitmaps, in the sixteen colours, on a canvas of 720x400
 // pixels that the page shows at a whole multiple of its size. It draws the
 // cells, the cursor and the selection, and only the cells that changed.
-import { CELLS, COLUMNS, ROWS } from './screen.js';
+import { CELLS, COLUMNS, ROWS, blankGlyph } from './screen.js';
 
 // The sixteen colours, exactly as the classic adapter showed them.
 export const PALETTE = [
@@ -56,19 +56,21 @@ export class ScreenCanvas {
   // ([first, last], counted row by row from 0, or null) reversed; returns
   // whether anything was drawn.
   draw(screen, selection) {
-    const { cursor } = screen;
+    const { cells, cursor } = screen;
     const at = cursor.visible ? (cursor.row - 1) * COLUMNS + cursor.column - 1 : -1;
     const off = screen.phaseOff();
+    const [first, last] = selection ?? [CELLS, -1];
     let top = ROWS;
     let bottom = -1;
     let left = COLUMNS;
     let right = -1;
     for (let index = 0; index < CELLS; ++index) {
-      const attr = screen.attr(index);
+      const attr = cells[2 * index + 1];
+      let code = cells[2 * index];
       let fg = attr & 15;
       let bg = (attr >> 4) & 7;
-      const code = off && screen.blinks(index) ? 32 : screen.code(index);
-      if (selection && index >= selection[0] && index <= selection[1]) [fg, bg] = fg === bg ? [0, 7] : [bg, fg];
+      if (off && attr & 0x80 && !blankGlyph(code)) code = 32;  // a blinking cell in its blank phase
+      if (index >= first && index <= last) [fg, bg] = fg === bg ? [0, 7] : [bg, fg];
       const shown = code | (fg << 8) | (bg << 12) | (index === at ? SHOWN_CURSOR : 0);
       if (shown === this.shown[index]) continue;
       this.shown[index] = shown;

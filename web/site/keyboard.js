@@ -100,11 +100,13 @@ const CARET_REST_MS = 2000;  // no key for this long: the field's caret rests
 
 // The hidden field: `send(text)` gives a program what the keys make,
 // `onBreak()` is Break, `state()` tells {selected, ended}, `copyText()` the
-// selection's text.
+// selection's text, and `onKey()` is told of each key and composition first.
 export class Keyboard {
-  constructor(field, { send, onBreak, state, copyText }) {
+  constructor(field, { send, onBreak, state, copyText, onKey }) {
     this.field = field;
     this.onBreak = onBreak;
+    field.addEventListener('keydown', onKey, true);
+    field.addEventListener('compositionstart', onKey, true);
     const mac = /Mac|iPhone|iPad/.test(navigator.platform);
     let composing = false;
     field.addEventListener('keydown', (event) => {

@@ -57,25 +57,27 @@ function finish(own, text, buttonText) {
   say(text, buttonText, start);
 }
 
-// ---- The screen: drawn once a frame at most, what changed of it.
+// ---- The screen: what changed of it drawn as the program shows it, and
+// for the selection once a frame at most.
 const reader = new ScreenReaderText(document.getElementById('screen-text'));
 const selection = new Selection(box, (row) => (screen ? screen.rowText(row) : ' '.repeat(COLUMNS)),
                                 () => scheduleDraw());
 let typedOn = null;  // the cursor's row when keys were typed since the last drawing
 let frame = null;
 function scheduleDraw() {
-  frame ??= requestAnimationFrame(draw);
+  frame ??= requestAnimationFrame(() => {
+    frame = null;
+    draw();
+  });
 }
 function draw() {
-  frame = null;
   if (!screen) return;
   drawing.draw(screen, selection.cells);
-  const { row, column } = screen.cursor;
-  Object.assign(field.style, { left: `${(column - 1) * 100 / COLUMNS}%`, top: `${(row - 1) * 4}%` });
   // A change only on the rows of the typing is its echo.
-  const echo = typedOn === null ? null : new Set([typedOn, row - 1]);
+  const row = screen.cursor.row - 1;
+  const echo = typedOn === null ? null : new Set([typedOn, row]);
   typedOn = null;
-  reader.update((r) => screen.rowText(r), echo);
+  reader.update(screen.takeChanges(), (r) => screen.rowText(r), echo);
   if (!shown && device) {
     // The first picture is the program's first screen, not an empty one.
     shown = true;
@@ -83,7 +85,8 @@ function draw() {
     canvasElement.hidden = false;
     controls.hidden = false;
     document.getElementById('turn').hidden = false;
-    requestAnimationFrame(() => performance.mark('first-screen'));
+    // Marked once the frame that shows it is done: at the start of the next.
+    requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('first-screen')));
   }
 }
 
@@ -105,7 +108,7 @@ function blinkOnItsOwn(on) {
   } else {
     ownBlink ??= setInterval(() => {
       screen.turnPhase();
-      scheduleDraw();
+      draw();
     }, OWN_BLINK_MS);
   }
 }
@@ -114,11 +117,18 @@ function show(cells, row, column, flags) {
   if (screen.take(cells, row, column, flags)) ringBell();
   blinkOnItsOwn(screen.blinksOnItsOwn());
   if (testing) history.push({ at: clock.now(), rows: screen.read(null).rows, work: hooks.counts() });
-  scheduleDraw();
+  draw();
 }
 
-// ---- Keys, Break, and where clicks send the keys.
+// ---- Keys, Break, and where clicks send the keys. The input field stands
+// at the cursor when a key comes, where an input method shows its window.
+function placeField() {
+  if (!screen) return;
+  const { row, column } = screen.cursor;
+  Object.assign(field.style, { left: `${(column - 1) * 100 / COLUMNS}%`, top: `${(row - 1) * 4}%` });
+}
 const keyboard = new Keyboard(field, {
+  onKey: placeField,
   send: (text) => {
     if (!device || device.ended) return;
     typedOn ??= screen ? screen.cursor.row - 1 : null;

@@ -19,11 +19,12 @@ export class ScreenReaderText {
     this.held = new Map();  // rows whose new words wait: row -> words
   }
 
-  // Reads the screen's rows (`rowText(row)` gives a row's glyphs) again;
-  // `echo` tells that the change is typing echoed in rows `echoRows`.
-  update(rowText, echo = null) {
+  // Reads rows `rows` (numbers from 0, the rows whose cells changed) again,
+  // `rowText(row)` giving a row's glyphs; `echo`, when the change is the echo
+  // of typing, holds the rows it may change.
+  update(rows, rowText, echo = null) {
     const changed = new Map();
-    for (let row = 0; row < ROWS; ++row) {
+    for (const row of rows) {
       const words = rowWords(rowText(row));
       if (words !== (this.held.get(row) ?? this.rows[row].textContent)) changed.set(row, words);
     }

@@ -30,11 +30,28 @@ export class Screen {
     this.blink = BLINK_GLYPH;
     this.ownPhaseOff = false;  // the page's own blink, once the program has ended
     this.phases = 0;  // how often blinking cells have changed phase
+    this.changedRows = new Set(Array.from({ length: ROWS }, (_, row) => row));  // since `takeChanges`
+  }
+
+  // The rows (from 0) whose cells changed since the last call.
+  takeChanges() {
+    const rows = this.changedRows;
+    this.changedRows = new Set();
+    return rows;
   }
 
   // Takes an update from the program; returns whether it rings the bell.
   take(cells, row, column, flags) {
     const wasOff = this.phaseOff();
+    for (let row = 0; row < ROWS; ++row) {
+      if (this.changedRows.has(row)) continue;
+      for (let i = 2 * row * COLUMNS; i < 2 * (row + 1) * COLUMNS; ++i) {
+        if (cells[i] !== this.cells[i]) {
+          this.changedRows.add(row);
+          break;
+        }
+      }
+    }
     this.cells = cells;
     this.cursor = { row, column, visible: (flags & 1) !== 0 };
     this.blink = (flags >> 1) & 3;
