@@ -154,7 +154,9 @@ export class Keyboard {
       const text = event.clipboardData?.getData('text/plain') ?? '';
       if (text && !state().ended) send(lineEnds(text));
     });
+    // A copy while the screen has the keys copies its selection.
     document.addEventListener('copy', (event) => {
+      if (document.activeElement !== field) return;
       const text = copyText();
       if (text === null) return;
       event.clipboardData.setData('text/plain', text);
