@@ -53,18 +53,29 @@ try {
     console.log(`chromium: velmor's title, ${label}, 10 cold visits: ${spread(times, 'ms')}`);
   }
 
-  // A glide step's cost to the page's main thread, beside a page that changes
-  // a 4x4 pixel square once a second: both over 6 s, six changes each.
-  const square = 'data:text/html,<div id=s style="width:4px;height:4px"></div><script>' +
-    'setInterval(() => s.style.background = s.style.background ? "" : "white", 1000)</script>';
-  const steps = [];
-  const bare = [];
-  for (let round = 0; round < 3; ++round) {
-    const reference = await chromium.browser.newPage();
-    await reference.goto(square);
-    await sleep(1500);
-    bare.push((await mainThreadMs(reference, 6000)).task / 6);
-    await reference.close();
+  // A glide step's cost to the page's main thread, beside two pages that
+  // change what they show once a second: a 4x4 pixel square, and a region
+  // of a 720x400 canvas shown at twice its size (what drawing the screen
+  // costs the browser at the least); all over 6 s, six changes each.
+  const references = {
+    'a bare frame change': 'data:text/html,<div id=s style="width:4px;height:4px"></div><script>' +
+      'setInterval(() => s.style.background = s.style.background ? "" : "white", 1000)</script>',
+    'a bare change of a canvas': 'data:text/html,<canvas id=c width=720 height=400 ' +
+      'style="width:1440px;height:800px;image-rendering:pixelated"></canvas><script>' +
+      'const x = c.getContext("2d", { alpha: false }); const image = x.createImageData(720, 400);' +
+      'const words = new Uint32Array(image.data.buffer); let on = 0; setInterval(() => {' +
+      'words.fill((on ^= 1) ? 0xffffffff : 0xff000000); x.putImageData(image, 0, 0, 100, 100, 180, 96);' +
+      '}, 1000)</script>',
+  };
+  const costs = { 'a glide step': [], ...Object.fromEntries(Object.keys(references).map((k) => [k, []])) };
+  for (let round = 0; round < 5; ++round) {
+    for (const [label, url] of Object.entries(references)) {
+      const reference = await chromium.browser.newPage();
+      await reference.goto(url);
+      await sleep(1500);
+      costs[label].push((await mainThreadMs(reference, 6000)).task / 6);
+      await reference.close();
+    }
     const page = await chromium.open('velmor', { plain: true });
     await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
     await page.keyboard.press('x');
@@ -74,12 +85,14 @@ try {
     await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
     await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
     await sleep(500);
-    steps.push((await mainThreadMs(page, 6000)).task / 6);
+    costs['a glide step'].push((await mainThreadMs(page, 6000)).task / 6);
     await page.close();
   }
-  const ratio = steps.map((s, i) => s / bare[i]);
-  console.log(`chromium: a glide step costs the main thread ${spread(steps, 'ms', 2)}; ` +
-              `a bare frame change ${spread(bare, 'ms', 2)}; ${spread(ratio, 'times', 2)}`);
+  const bare = costs['a bare frame change'];
+  for (const [label, values] of Object.entries(costs)) {
+    console.log(`chromium: ${label} costs the main thread ${spread(values, 'ms', 2)}, ` +
+                `${spread(values.map((v, i) => v / bare[i]), 'times a bare frame change', 2)}`);
+  }
 } finally {
   await chromium.close();
 }

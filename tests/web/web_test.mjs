@@ -493,8 +493,10 @@ const cases = {
     await phone.evaluate(() => document.activeElement.blur());
     await phone.tap('#screen');
     assert(await focused(phone) === KEYS, 'a tap does not give the screen the keys');
-    // Only a writable field brings up a phone's keyboard.
-    await sleep(2500);
+    // Only a writable field brings up a phone's keyboard: a key, and then a
+    // timer of the page's that runs after the desktop's caret would rest.
+    await phone.keyboard.press('x');
+    await phone.evaluate(() => new Promise((done) => setTimeout(done, 2100)));
     assert(await phone.evaluate(() => !document.activeElement.readOnly), 'the phone\'s input is read-only');
     await phone.setViewport({ width: 667, height: 375, hasTouch: true });
     assert(!(await phone.$eval('#turn', (e) => e.checkVisibility())), 'the hint shows in landscape');
