@@ -35,7 +35,8 @@ class CellsDevice final : public console::Device {
   void ShowCells(const ScreenCells& cells) override { shown.push_back({now_, cells}); }
   void Write(std::string_view bytes) override { written += bytes; }
   console::DeviceEvent Wait(std::int64_t timeout_ms) override {
-    const bool due = !script_.empty() && (timeout_ms < 0 || script_.front().at <= now_ + timeout_ms);
+    const bool due =
+        !script_.empty() && (timeout_ms < 0 || script_.front().at <= now_ + timeout_ms);
     if (!due) {
       if (timeout_ms < 0) return {console::DeviceEvent::Kind::kClosed, {}, 0};
       now_ += timeout_ms;
@@ -88,9 +89,9 @@ TEST(CellsDevice, NoticeIsShownAsCellsAndItsNameBlinksInTheConsolesPhases) {
   CellsDevice device;
   device.Type("x", 100).Type("x", 2600).Type("x", 100);
   console::ScreenPage last{};
-  const int status = console::RunOnDevice(
-      device, console::kNoticeRules, "NOTICE", {}, notice::ShowPages,
-      [&](const console::TextConsole& console) { last = PageOf(console); });
+  const int status =
+      console::RunOnDevice(device, console::kNoticeRules, "NOTICE", {}, notice::ShowPages,
+                           [&](const console::TextConsole& console) { last = PageOf(console); });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(device.written, "") << "a device that takes cells got bytes";
   ASSERT_FALSE(device.shown.empty());
@@ -111,7 +112,8 @@ TEST(CellsDevice, NoticeIsShownAsCellsAndItsNameBlinksInTheConsolesPhases) {
   for (std::size_t i = 0; i < phases.size(); ++i) {
     SCOPED_TRACE("phase " + std::to_string(i));
     EXPECT_EQ(phases[i].first - phases[0].first, static_cast<std::int64_t>(500 * i));
-    EXPECT_EQ(phases[i].second, i % 2 == 0 ? ScreenCells::Blink::kGlyph : ScreenCells::Blink::kBlank);
+    EXPECT_EQ(phases[i].second,
+              i % 2 == 0 ? ScreenCells::Blink::kGlyph : ScreenCells::Blink::kBlank);
   }
 
   // The end: the last image, its blinking left to the device, the cursor shown.
@@ -125,7 +127,8 @@ TEST(CellsDevice, NoticeIsShownAsCellsAndItsNameBlinksInTheConsolesPhases) {
 TEST(CellsDevice, BreakOnABlinkingPageEndsWithTheBlinkLeftToTheDevice) {
   CellsDevice device;
   device.Type("x", 100).Type("\x1c", 700);  // Ctrl+\ on page 2
-  const int status = console::RunOnDevice(device, console::kNoticeRules, "NOTICE", {}, notice::ShowPages);
+  const int status =
+      console::RunOnDevice(device, console::kNoticeRules, "NOTICE", {}, notice::ShowPages);
   EXPECT_EQ(status, 255);
   const ScreenCells& end = device.shown.back().cells;
   EXPECT_EQ(end.blink, ScreenCells::Blink::kDevice);
