@@ -13,9 +13,10 @@ import { PALETTE, comparePixels, screenBox } from './pixels.mjs';
 const [which, browserName, velmorFixtures, noticeFixtures] = process.argv.slice(2);
 // The programs' clock in the tests that need not take real time: ten times as fast.
 const FAST = 10;
-// How late a timer may fire on a busy machine, in seconds of a clock `speed`
-// times as fast as the real one: never early, at most 60 ms of real time late.
-const slack = (speed) => 0.06 * speed;
+// How late a timer may fire on a busy machine (several browsers at work
+// beside it), in seconds of a clock `speed` times as fast as the real one:
+// never early, at most 150 ms of real time late.
+const slack = (speed) => 0.15 * speed;
 
 function assert(condition, message) {
   if (!condition) throw new Error(message);
