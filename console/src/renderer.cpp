@@ -18,6 +18,7 @@ constexpr std::string_view kShortReset = "\x1b[m";      // SGR, its parameter 0 
 constexpr std::string_view kWholeScreen = "\x1b[r";     // DECSTBM: no margins; cursor home
 constexpr std::string_view kEraseRowRest = "\x1b[K";    // EL 0: erase to the end of the row
 constexpr std::string_view kEraseBelow = "\x1b[J";      // ED 0: erase to the end of the screen
+constexpr std::string_view kNextLine = "\r\n";         // CR, LF: column 1 of the next row
 
 // No face is this cell: what the terminal shows there is unknown.
 constexpr Cell kUnknownCell{0, 0};
@@ -29,6 +30,48 @@ constexpr std::array<int, 16> kPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+// The levels of each channel in the 256-colour cube (entries 16-231), and
+// the grey ramp's (232-255: 8, 18, ... 238).
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+constexpr int Channel(int rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+constexpr int Distance(int a, int b) {
+  int sum = 0;
+  for (int shift : {16, 8, 0}) {
+    const int d = Channel(a, shift) - Channel(b, shift);
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Entry n of the 256-colour palette, 16-255, as RGB.
+constexpr int Entry256(int n) {
+  if (n >= 232) {
+    const int grey = 8 + 10 * (n - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int k = n - 16;
+  return kCubeLevels[static_cast<std::size_t>(k / 36)] << 16 |
+         kCubeLevels[static_cast<std::size_t>(k / 6 % 6)] << 8 |
+         kCubeLevels[static_cast<std::size_t>(k % 6)];
+}
+
+// Each text-mode colour's nearest entry, the lowest of equals, chosen once.
+constexpr std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (std::size_t colour = 0; colour < 16; ++colour) {
+    int best = 16;
+    for (int n = 17; n < 256; ++n) {
+      if (Distance(Entry256(n), kPalette[colour]) < Distance(Entry256(best), kPalette[colour])) {
+        best = n;
+      }
+    }
+    nearest[colour] = best;
+  }
+  return nearest;
+}();
 
 // ANSI colour order swaps the blue and red bits of the text-mode order.
 constexpr int AnsiIndex(int colour) {
@@ -73,6 +116,13 @@ const std::string& Shortest(const std::string& a, const std::string& b) {
   return b.size() < a.size() ? b : a;
 }
 
+// An update as it goes out: in synchronized-output brackets unless a
+// terminal takes it whole in one read anyway.
+std::string Framed(std::string out) {
+  if (out.size() <= Renderer::kWholeWriteBytes) return out;
+  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+}
+
 // What the terminal is to show for a cell: a blank shows only its
 // background, steady; a cell that blinks shows as `blink` says.
 Cell Face(Cell cell, Blink blink) {
@@ -91,7 +141,14 @@ Cell Face(Cell cell, Blink blink) {
 
 }  // namespace
 
+int Renderer::Nearest256(int colour) { return kNearest256[static_cast<std::size_t>(colour)]; }
+
 void Renderer::AppendColour(std::string& out, int colour, bool background) const {
+  if (options_.colour == ColourMode::kPalette256) {
+    out += background ? "48;5;" : "38;5;";  // SGR 38/48;5: a palette entry
+    AppendNumber(out, Nearest256(colour));
+    return;
+  }
   if (options_.colour == ColourMode::kTrueColour) {
     int rgb = kPalette[static_cast<std::size_t>(colour)];
     out += background ? "48;2;" : "38;2;";  // SGR 38/48;2: direct colour
@@ -424,8 +481,7 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int fi
     *this = plain;
   }
   scrolls_ = image.scroll_count();
-  if (out.empty()) return out;
-  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+  return Framed(std::move(out));
 }
 
 std::string Renderer::SizeNotice(TerminalSize size) {
@@ -459,7 +515,7 @@ std::string Renderer::SizeNotice(TerminalSize size) {
   cursor_shown_ = 0;
   cursor_ = Cursor{};
   known_ = false;
-  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+  return Framed(std::move(out));
 }
 
 std::string Renderer::LeaveBytes(const ScreenImage& image) const {
@@ -480,8 +536,9 @@ std::string Renderer::LeaveBytes(const ScreenImage& image) const {
     }
   }
   const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1) - top_ + 1;
-  const std::string cursor =
+  std::string cursor =
       FullCursorPosition(row, std::min(image.column(), kColumns)) + std::string(kShowCursor);
+  if (image.column() != 1) cursor += kNextLine;
   if (!blinking.empty() &&
       out.size() + 2 * kReset.size() + blinking.size() + cursor.size() <= kLeaveBytesRoom) {
     out += kReset;
@@ -507,6 +564,10 @@ std::string Renderer::Leave(const ScreenImage& image) {
   pen_ = Pen{};
   if (cursor_shown_ != 1) out += kShowCursor;
   cursor_shown_ = 1;
+  if (image.column() != 1) {
+    out += kNextLine;
+    cursor_ = Cursor{};  // the terminal may have scrolled
+  }
   return out;
 }
 

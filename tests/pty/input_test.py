@@ -10,7 +10,7 @@ import time
 
 from programs import VELMOR, at_question, ends_restored, run
 from pty_session import PtySession
-from renderer_output import SYNC_BEGIN, foreign_output
+from renderer_output import foreign_output
 
 
 def test_paste():
@@ -51,14 +51,14 @@ def test_hostile_input():
     junk += b"\x1b]0;title\x07\x1b[2J\x1bc\x1b[?1049h\x1bP+q\x1b\\\x9b31m"
     with PtySession([VELMOR]) as session:
         at_question(session)
+        session.settle()  # the question's screen drawn whole
         mark = len(session.output())
         for i in range(0, len(junk), 512):
             session.send(junk[i:i + 512].replace(b"\r", b"").replace(b"\n", b"")
                          .replace(b"\x03", b"").replace(b"\x1c", b""))
         session.settle()
         out = session.output()
-        echoed = out[out.index(SYNC_BEGIN, mark):]  # from the first update after the question's
-        foreign = foreign_output(echoed)
+        foreign = foreign_output(out[mark:])
         assert not foreign, "more than the renderer's own output reached the terminal: " + foreign
         session.signal(signal.SIGTERM)
         ends_restored(session, 128 + 15)

@@ -23,9 +23,10 @@ def given_back(output):
     return bool(GIVEN_BACK.search(output)) and shown
 
 
-def final_cursor(output, columns=80):
+def final_cursor(output, columns=80, rows=25):
     """Where the output leaves the cursor: its last cursor position (CUP),
-    followed through the moves, line feeds and glyphs after it."""
+    followed through the moves, line feeds (which scroll on the last row)
+    and glyphs after it."""
     places = list(CURSOR_PLACE.finditer(output))
     if not places:
         return None
@@ -51,7 +52,7 @@ def final_cursor(output, columns=80):
         c = rest[at]
         if c in "\r\n\b":
             column = 1 if c == "\r" else column - 1 if c == "\b" else column
-            row += c == "\n"
+            row = min(row + (c == "\n"), rows)
         elif c >= " ":
             column = min(column + 1, columns)  # a glyph in the last column: the cursor stays
         at += 1
