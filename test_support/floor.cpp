@@ -286,8 +286,8 @@ std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after
   // Without a scroll, then after each scroll allowed.
   std::vector<bool> must(cells);
   for (std::size_t k = 0; k < cells; ++k) must[k] = !SameLook(before.cells[k], after.cells[k]);
-  int best = WithBrackets(CellsAndCursor(after, must, start, PenOf(before), costs, place_cursor) +
-                          fixed);
+  int best =
+      WithBrackets(CellsAndCursor(after, must, start, PenOf(before), costs, place_cursor) + fixed);
 
   for (const Scroll& scroll : rules.scrolls) {
     if (scroll.first < 1 || scroll.last > rows || scroll.count < 1 ||

@@ -68,7 +68,8 @@ int PaletteIndex(std::uint32_t rgb) {
     const std::uint32_t want = kTextModePalette[colour];
     bool near = true;
     for (int shift : {16, 8, 0}) {
-      const int d = static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+      const int d =
+          static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
       near = near && d >= -10 && d <= 10;
     }
     if (near) return colour;

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +19,7 @@ constexpr std::string_view kShortReset = "\x1b[m";      // SGR, its parameter 0 
 constexpr std::string_view kWholeScreen = "\x1b[r";     // DECSTBM: no margins; cursor home
 constexpr std::string_view kEraseRowRest = "\x1b[K";    // EL 0: erase to the end of the row
 constexpr std::string_view kEraseBelow = "\x1b[J";      // ED 0: erase to the end of the screen
-constexpr std::string_view kNextLine = "\r\n";         // CR, LF: column 1 of the next row
+constexpr std::string_view kNextLine = "\r\n";          // CR, LF: column 1 of the next row
 
 // No face is this cell: what the terminal shows there is unknown.
 constexpr Cell kUnknownCell{0, 0};
@@ -399,12 +400,16 @@ void Renderer::DrawSurround(std::string& out, int row, const Picture& target) {
 // Sends every cell that looks different from what the terminal shows, in
 // reading order, and the black around the image where it is owed.
 void Renderer::Draw(std::string& out, const Picture& target) {
+  constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
   for (int row = 1; row <= size_.rows; ++row) {
     if (row > shown_rows_ && (!below_dirty_ || !written_surround_)) {
       DrawSurround(out, row, target);
       break;
     }
-    for (int column = 1; row <= shown_rows_ && column <= kColumns; ++column) {
+    const std::size_t start = CellIndex(std::min(row, kRows), 1);
+    const bool same =
+        row <= shown_rows_ && std::memcmp(&front_[start], &target[start], kRowBytes) == 0;
+    for (int column = 1; row <= shown_rows_ && !same && column <= kColumns; ++column) {
       const std::size_t k = CellIndex(row, column);
       if (front_[k] == target[k]) continue;
       MoveTo(out, row, column, target, &target[k]);
@@ -440,17 +445,42 @@ void Renderer::PlaceCursor(std::string& out, const ScreenImage& image, const Pic
   }
 }
 
+// What the terminal is to show of `image`, in target_: each shown row's
+// faces, worked out again only where the row's cells changed since they
+// were last taken; unknown below the rows shown.
+void Renderer::TakeFaces(const ScreenImage& image, Blink blink) {
+  constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
+  const bool kept =
+      faces_known_ && faces_top_ == top_ && faces_rows_ == shown_rows_ && faces_blink_ == blink;
+  for (int row = 1; row <= shown_rows_; ++row) {
+    const Cell* cells = &image.At(top_ + row - 1, 1);
+    Cell* from = &made_from_[CellIndex(row, 1)];
+    if (kept && std::memcmp(cells, from, kRowBytes) == 0) continue;
+    std::memcpy(from, cells, kRowBytes);
+    Cell* faces = &target_[CellIndex(row, 1)];
+    bool blinks = false;
+    for (int column = 0; column < kColumns; ++column) {
+      faces[column] = Face(cells[column], blink);
+      blinks = blinks || BlinkingCell(cells[column]);
+    }
+    row_blinks_[static_cast<std::size_t>(row)] = blinks;
+  }
+  if (shown_rows_ < kRows) {
+    std::fill(target_.begin() + static_cast<std::ptrdiff_t>(CellIndex(shown_rows_ + 1, 1)),
+              target_.end(), kUnknownCell);
+  }
+  faces_known_ = true;
+  faces_top_ = top_;
+  faces_rows_ = shown_rows_;
+  faces_blink_ = blink;
+}
+
 std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row,
                              Blink blink) {
   const int old_top = top_;
   const bool known = SetSize(size, first_row);
-  Picture target;
-  target.fill(kUnknownCell);
-  for (int row = 1; row <= shown_rows_; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      target[CellIndex(row, column)] = Face(image.At(top_ + row - 1, column), blink);
-    }
-  }
+  TakeFaces(image, blink);
+  const Picture& target = target_;
   region_used_ = false;
   std::string out;
   if (!known) {
@@ -462,23 +492,21 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int fi
     known_ = true;
     Draw(out, target);
     PlaceCursor(out, image, target);
-  } else {
-    // As things stand, and after a scroll where one may save bytes.
+  } else if (const auto scroll = ScrollOf(image, old_top)) {
+    // As things stand, and after the scroll, whichever costs fewer bytes.
     Renderer plain = *this;
     plain.Draw(out, target);
     plain.PlaceCursor(out, image, target);
-    if (const auto scroll = ScrollOf(image, old_top)) {
-      Renderer scrolled = *this;
-      std::string bytes;
-      scrolled.SendScroll(bytes, *scroll);
-      scrolled.Draw(bytes, target);
-      scrolled.PlaceCursor(bytes, image, target);
-      if (bytes.size() < out.size()) {
-        out = std::move(bytes);
-        plain = scrolled;
-      }
-    }
-    *this = plain;
+    Renderer scrolled = *this;
+    std::string bytes;
+    scrolled.SendScroll(bytes, *scroll);
+    scrolled.Draw(bytes, target);
+    scrolled.PlaceCursor(bytes, image, target);
+    *this = bytes.size() < out.size() ? std::move(scrolled) : std::move(plain);
+    if (bytes.size() < out.size()) out = std::move(bytes);
+  } else {
+    Draw(out, target);
+    PlaceCursor(out, image, target);
   }
   scrolls_ = image.scroll_count();
   return Framed(std::move(out));
@@ -526,8 +554,14 @@ std::string Renderer::LeaveBytes(const ScreenImage& image) const {
   std::string blinking;
   Pen pen{true, -1, -1, false};  // after the reset
   for (int row = 1; known_ && row <= shown_rows_; ++row) {
+    // A row as the last update took it has its blinking cells marked.
+    const Cell* cells = &image.At(top_ + row - 1, 1);
+    if (faces_known_ && !row_blinks_[static_cast<std::size_t>(row)] &&
+        std::memcmp(cells, &made_from_[CellIndex(row, 1)], kColumns * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = image.At(top_ + row - 1, column);
+      const Cell& cell = cells[column - 1];
       if (!BlinkingCell(cell)) continue;
       if (column == 1 || !BlinkingCell(image.At(top_ + row - 1, column - 1))) {
         blinking += FullCursorPosition(row, column);

@@ -72,8 +72,8 @@ class Renderer {
   // The same end for any instant, whatever the terminal shows (a crash, or
   // a signal that cuts an update short): a scroll region reset, the image's
   // blinking cells left blinking where there is room, attributes reset, the
-  // cursor placed and shown, and the line end as in Leave. At most kLeaveBytesRoom bytes, the room the
-  // terminal session keeps for them.
+  // cursor placed and shown, and the line end as in Leave. At most kLeaveBytesRoom bytes, the room
+  // the terminal session keeps for them.
   std::string LeaveBytes(const ScreenImage& image) const;
   static constexpr std::size_t kLeaveBytesRoom = 128;
 
@@ -110,6 +110,7 @@ class Renderer {
   void Advance(int row, int column);
   Cell Wanted(const Picture& target, int row, int column) const;
   bool SetSize(TerminalSize size, int top);
+  void TakeFaces(const ScreenImage& image, Blink blink);
   std::optional<Scroll> ScrollOf(const ScreenImage& image, int old_top) const;
   void SendScroll(std::string& out, const Scroll& scroll);
   void Draw(std::string& out, const Picture& target);
@@ -135,6 +136,16 @@ class Renderer {
   bool written_surround_ = true;
   int scrolls_ = 0;           // the image's scrolls that the terminal shows
   bool region_used_ = false;  // the last update set a scroll region (and reset it)
+  // What the terminal is to show, row by terminal row, and the image's cells
+  // it was made from: a row whose cells are as they were keeps its faces, so
+  // that a typed letter costs one row's work.
+  Picture target_{};
+  Picture made_from_{};
+  std::array<bool, kRows + 1> row_blinks_{};  // per terminal row: made from a blinking cell
+  bool faces_known_ = false;
+  int faces_top_ = 0;
+  int faces_rows_ = 0;
+  Blink faces_blink_ = Blink::kAttribute;
 };
 
 }  // namespace console
