@@ -8,7 +8,7 @@ import signal
 import threading
 import time
 
-from programs import VELMOR, at_question, ends_restored, run
+from programs import VELMOR, at_question, ends_restored, process_state, run
 from pty_session import PtySession
 from renderer_output import foreign_output
 
@@ -37,7 +37,7 @@ def test_paste():
         assert session.resident_kib() < 8 * 1024, "peak resident %d KiB" % session.resident_kib()
         session.send(b"\r")
         session.wait_output(b"PLACE FINGERS", timeout=10)
-        assert session.process_state() in "SR"
+        assert process_state(session.pid) in ("S", "R")
         print("ok: 10 MB paste, peak resident %d KiB, cpu %.2f s" %
               (session.resident_kib(), session.cpu_seconds()))
         session.signal(signal.SIGTERM)

@@ -214,7 +214,7 @@ def test_typed_ahead():
         with PtySession([program]) as session:
             reach(session)
             session.signal(signal.SIGSTOP)
-            wait_state(session, "T", 2.0)
+            wait_state(session.pid, "T", 2.0)
             session.send(b"echo typed ahead\r")
             time.sleep(0.2)
             session.signal(number)
