@@ -502,7 +502,7 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int fi
     scrolled.SendScroll(bytes, *scroll);
     scrolled.Draw(bytes, target);
     scrolled.PlaceCursor(bytes, image, target);
-    *this = bytes.size() < out.size() ? std::move(scrolled) : std::move(plain);
+    *this = bytes.size() < out.size() ? scrolled : plain;
     if (bytes.size() < out.size()) out = std::move(bytes);
   } else {
     Draw(out, target);

@@ -4,7 +4,6 @@ goes away or was never there, keys still arriving at the end, and a start
 that cannot take the terminal."""
 
 import os
-import pwd
 import select
 import shutil
 import signal
@@ -13,10 +12,9 @@ import sys
 import threading
 import time
 
-from programs import (FAILING_CALL, FAULT, NOTICE, NOTICE_PAGES, PAGE_CURSOR, TITLE_CURSOR,
-                      VELMOR, at_page_one, at_question, at_title, awaits_key, each_row,
-                      ends_restored, final_cursor, process_state, run, scaled, to_page,
-                      wait_state)
+from programs import (FAILING_CALL, FAULT, NOTICE, NOTICE_PAGES, TITLE_CURSOR, VELMOR,
+                      at_page_one, at_question, at_title, awaits_key, each_row, ends_restored,
+                      run, scaled, to_page, wait_state)
 from pty_session import PtySession
 
 # Where each end leaves the cursor: column 1, of the row below where the

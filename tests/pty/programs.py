@@ -16,9 +16,8 @@ VELMOR, NOTICE, FAULT = sys.argv[2], sys.argv[3], sys.argv[4]
 FAILING_CALL = sys.argv[5] if len(sys.argv) > 5 else None
 
 TITLE_CURSOR = (19, 1)  # below "PRESS ANY KEY TO BEGIN", where velmor's title waits
-# notice's three pages, each by a text only it shows, and where its cursor waits.
+# notice's three pages, each by a text only it shows.
 NOTICE_PAGES = (b"Press Any Key To Continue", b"REFER TO OURSELVES AS", b"Press Any Key To End")
-PAGE_CURSOR = (25, 55)
 # The preloaded clock that runs a program's time faster (test_support/scaled_clock.cpp).
 SCALED_CLOCK = os.environ.get("QUILLON_SCALED_CLOCK")
 
