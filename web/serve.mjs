@@ -2,14 +2,18 @@
 // unless given, 0 for any free one. Prints the address once it listens, or
 // one line saying why it cannot, and then ends with status 1.
 //
+// Only the folder's own files are served: a path out of it gets 403, a
+// symbolic link that leads out of it 404, as does every file and folder whose
+// name begins with a dot (.env, .git), however the path is written.
+//
 // Text and WebAssembly go gzip-compressed to a browser that accepts it. Every
 // file carries an ETag and its Last-Modified time, and `no-cache`: a browser
 // keeps what it got but asks again each time, and what has not changed costs
 // a 304 Not Modified and no body.
 import { createReadStream } from 'node:fs';
-import { readFile, stat } from 'node:fs/promises';
+import { readFile, realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { extname, isAbsolute, join, relative, resolve, sep } from 'node:path';
 import { promisify } from 'node:util';
 import { gzip } from 'node:zlib';
 
@@ -43,17 +47,23 @@ export function serve(folder, port = 8000) {
     }
     let path;
     try {
-      path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+      path = requestedPath(request.url);
     } catch {
       return reply(response, 400);  // no address, or a malformed escape in it
     }
-    let file = normalize(join(root, path));
+    let file = join(root, path);
     if (file !== root && !file.startsWith(root + sep)) return reply(response, 403);
+    if (!shown(root, file)) return reply(response, 404);
+    // The file itself, where its links lead: served only if that is the
+    // folder's own, not hidden by a dot either.
     let info;
     try {
       if ((await stat(file)).isDirectory()) file = join(file, 'index.html');
-      info = await stat(file);
+      const [top, real] = await Promise.all([realpath(root), realpath(file)]);
+      if (!shown(top, real)) throw new Error('not the site\'s');
+      info = await stat(real);
       if (!info.isFile()) throw new Error('not a file');
+      file = real;
     } catch {
       return reply(response, 404);
     }
@@ -91,6 +101,20 @@ export function serve(folder, port = 8000) {
     server.once('error', fail);
     server.listen(port, '127.0.0.1', () => done(server));
   });
+}
+
+// The path a request names, decoded: from `/path?query`, where a doubled
+// slash belongs to the path and names no host, or from a whole address.
+function requestedPath(target) {
+  const url = new URL(target.startsWith('/') ? `http://localhost${target}` : target);
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') throw new Error('not a web address');
+  return decodeURIComponent(url.pathname);
+}
+
+// Whether `path` lies in `folder` by names none of which begins with a dot.
+function shown(folder, path) {
+  const inside = relative(folder, path);
+  return !isAbsolute(inside) && inside.split(sep).every((name) => !name.startsWith('.'));
 }
 
 // Whether an Accept-Encoding header takes gzip: named with a weight above 0,

@@ -1,10 +1,11 @@
 // The site's local server: what each request gets (the file, compressed or
-// not, or 304 for a copy the browser has, or an error), that no request,
-// however malformed, stops it serving the next, and that a busy port is said
-// in one line.
+// not, or 304 for a copy the browser has, or an error); that it serves the
+// folder's own files alone, links followed only as far as the folder, and
+// none whose name begins with a dot; that no request, however malformed,
+// stops it serving the next; and that a busy port is said in one line.
 //   node serve_test.mjs
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { request as send } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -41,6 +42,21 @@ try {
   writeFileSync(join(folder, 'page.js'), script);
   writeFileSync(join(folder, 'picture.png'), script);
   writeFileSync(join(folder, 'vga9x16.font'), script);
+  // What is not to be served: dot-files, and links out of the folder; links
+  // inside it, which are.
+  writeFileSync(join(folder, '.env'), 'SECRET=1\n');
+  mkdirSync(join(folder, '.git'));
+  writeFileSync(join(folder, '.git', 'config'), '[core]\n');
+  mkdirSync(join(folder, 'sub'));
+  writeFileSync(join(folder, 'sub', 'index.html'), 'the sub page\n');
+  writeFileSync(join(folder, 'sub', '.hidden'), 'hidden\n');
+  symlinkSync('../secret.txt', join(folder, 'passwd.txt'));
+  symlinkSync(outside, join(folder, 'out'));
+  symlinkSync('a b.txt', join(folder, 'alias.txt'));
+  symlinkSync('sub', join(folder, 'docs'));
+  symlinkSync('.env', join(folder, 'env.txt'));
+  symlinkSync('sub', join(folder, '.config'));
+  symlinkSync('nothing', join(folder, 'gone.txt'));
   const modified = new Date('2026-01-02T03:04:05Z');
   utimesSync(join(folder, 'page.js'), modified, modified);
   const server = await serve(folder, 0);
@@ -60,7 +76,25 @@ try {
     ['a missing file', '/missing.js', {}, 404, {}, 'not found\n'],
     ['an escaped slash out of the folder', '/..%2fsecret.txt', {}, 403, {}, 'forbidden\n'],
     ['a malformed escape', '/%E0%A4%A', {}, 400, {}, 'bad request\n'],
-    ['an address with no host that parses', '//[', {}, 400, {}, 'bad request\n'],
+    ['a doubled slash names a path, not a host', '//sub/', {}, 200, {}, 'the sub page\n'],
+    ['a whole address: its path', 'http://elsewhere/index.html', {}, 200, {}, 'the page\n'],
+    ['a whole address that is not the web\'s', 'file:///etc/passwd', {}, 400, {},
+      'bad request\n'],
+    ['a link to a file inside the folder', '/alias.txt', {}, 200, {}, 'spaced\n'],
+    ['a folder inside through a link: its index', '/docs/', {}, 200, {}, 'the sub page\n'],
+    ['a link to a file outside the folder', '/passwd.txt', {}, 404, {}, 'not found\n'],
+    ['a file through a link to a folder outside', '/out/secret.txt', {}, 404, {}, 'not found\n'],
+    ['a link to nothing', '/gone.txt', {}, 404, {}, 'not found\n'],
+    ['a dot-file', '/.env', {}, 404, {}, 'not found\n'],
+    ['a file in a dot-folder', '/.git/config', {}, 404, {}, 'not found\n'],
+    ['a dot-file in a folder', '/sub/.hidden', {}, 404, {}, 'not found\n'],
+    ['a dot-file by an escaped dot', '/%2eenv', {}, 404, {}, 'not found\n'],
+    ['a dot-file after a doubled slash', '//.env', {}, 404, {}, 'not found\n'],
+    ['a dot-file after an escaped slash', '/sub%2f.hidden', {}, 404, {}, 'not found\n'],
+    ['a dot-file after a doubled slash in a folder', '/sub//.hidden', {}, 404, {}, 'not found\n'],
+    ['a dot-file by an escaped way back up', '/sub/..%2f.env', {}, 404, {}, 'not found\n'],
+    ['a dot-file by a link with a plain name', '/env.txt', {}, 404, {}, 'not found\n'],
+    ['a plain folder by a dot-named link', '/.config/index.html', {}, 404, {}, 'not found\n'],
     ['served again after those', '/', {}, 200, {}, 'the page\n'],
     ['gzip to a browser that takes it', '/page.js', gzip, 200,
       { ...zipped, 'cache-control': 'no-cache', 'last-modified': modified.toUTCString() }, script],
