@@ -1,6 +1,9 @@
-// Serves a folder on localhost: `node serve.mjs FOLDER [PORT]`, port 8000
-// unless given, 0 for any free one. Prints the address once it listens, or
-// one line saying why it cannot, and then ends with status 1.
+// Serves a folder: `node serve.mjs FOLDER [PORT] [--host ADDRESS]`, port 8000
+// unless given, 0 for any free one. It listens on this machine alone
+// (127.0.0.1) unless given another address: 0.0.0.0 takes every IPv4 address
+// of the machine, so that a phone on the same network can play. Prints the
+// addresses it can be reached at once it listens, or one line saying why it
+// cannot, and then ends with status 1.
 //
 // Only the folder's own files are served: a path out of it gets 403, a
 // symbolic link that leads out of it 404, as does every file and folder whose
@@ -13,8 +16,10 @@
 import { createReadStream } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
+import { isIPv6 } from 'node:net';
+import { networkInterfaces } from 'node:os';
 import { extname, isAbsolute, join, relative, resolve, sep } from 'node:path';
-import { promisify } from 'node:util';
+import { parseArgs, promisify } from 'node:util';
 import { gzip } from 'node:zlib';
 
 const TYPES = {
@@ -27,7 +32,7 @@ const TYPES = {
 // compressed already.
 const COMPRESSIBLE = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.ico', '.svg', '.font']);
 
-export function serve(folder, port = 8000) {
+export function serve(folder, port = 8000, host = '127.0.0.1') {
   const root = resolve(folder);
   // The compressed copy of each file, made once for each version of it.
   const compressed = new Map();
@@ -99,7 +104,7 @@ export function serve(folder, port = 8000) {
   });
   return new Promise((done, fail) => {
     server.once('error', fail);
-    server.listen(port, '127.0.0.1', () => done(server));
+    server.listen(port, host, () => done(server));
   });
 }
 
@@ -152,28 +157,63 @@ function reply(response, code, headers = {}) {
 }
 
 // Why the server could not start, in one line that says what to do.
-function explain(error, port) {
-  const choose = (which) => `choose ${which} with scripts/web.sh --serve PORT`;
+function explain(error, port, host) {
+  const choose = (which, what = 'PORT') => `choose ${which} with scripts/web.sh --serve ${what}`;
   switch (error.code) {
     case 'EADDRINUSE': return `port ${port} is in use by another program; ${choose('another')}`;
     case 'EACCES': return `port ${port} needs root's privileges; ${choose('one above 1023')}`;
     case 'ERR_SOCKET_BAD_PORT': return `${port} is not a port; ${choose('one from 1 to 65535')}`;
-    default: return `cannot serve on port ${port}: ${error.message}`;
+    case 'EADDRNOTAVAIL': case 'EAFNOSUPPORT': case 'ENOTFOUND': case 'EAI_AGAIN':
+      return `${host} is not an address of this machine; ` +
+        `${choose('one', 'PORT --host ADDRESS')} (0.0.0.0 for all of them)`;
+    default: return `cannot serve at ${host} on port ${port}: ${error.message}`;
   }
 }
 
+// A web address of the server, IPv6 addresses in brackets.
+const webAddress = (address, port) =>
+  `http://${isIPv6(address) ? `[${address}]` : address}:${port}/`;
+
+// Every address a server on all of them can be reached at, named by its
+// interface: IPv4 ones, and IPv6 ones too when it listens on `::`. Link-local
+// IPv6 addresses are left out, since a browser takes no interface in an address.
+function everyAddress(ipv6, port) {
+  return Object.entries(networkInterfaces()).flatMap(([name, addresses]) => addresses
+    .filter(({ address, scopeid }) => (ipv6 || !isIPv6(address)) && !scopeid)
+    .map(({ address }) => `${webAddress(address, port)} (${name})`));
+}
+
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [folder, port = '8000'] = process.argv.slice(2);
-  const isFolder = await stat(folder ?? '').then((info) => info.isDirectory(), () => false);
+  let folder, port, host;
+  try {
+    const { values, positionals } = parseArgs({
+      options: { host: { type: 'string' } }, allowPositionals: true,
+    });
+    if (positionals.length < 1 || positionals.length > 2 || values.host === '') throw new Error();
+    [folder, port = '8000'] = positionals;
+    host = values.host ?? '127.0.0.1';
+  } catch {
+    console.error('usage: node serve.mjs FOLDER [PORT] [--host ADDRESS]');
+    process.exit(2);
+  }
+  const isFolder = await stat(folder).then((info) => info.isDirectory(), () => false);
   if (!isFolder) {
     console.error(`serve.mjs: no folder to serve at ${folder}; scripts/web.sh builds it`);
     process.exit(1);
   }
   try {
-    const server = await serve(folder, Number(port));
-    console.log(`serving ${folder} at http://localhost:${server.address().port}/ (Ctrl+C ends)`);
+    const bound = (await serve(folder, Number(port), host)).address().port;
+    if (host === '0.0.0.0' || host === '::') {
+      const lines = everyAddress(host === '::', bound).map((line) => `  ${line}`);
+      console.log([`serving ${folder} at all of this machine's addresses (Ctrl+C ends):`,
+        ...lines].join('\n'));
+    } else {
+      // Loopback, as by default, is this machine's own: localhost.
+      const name = host === '127.0.0.1' ? 'localhost' : host;
+      console.log(`serving ${folder} at ${webAddress(name, bound)} (Ctrl+C ends)`);
+    }
   } catch (error) {
-    console.error(`serve.mjs: ${explain(error, port)}`);
+    console.error(`serve.mjs: ${explain(error, port, host)}`);
     process.exit(1);
   }
 }
