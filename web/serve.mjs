@@ -13,12 +13,13 @@
 // file carries an ETag and its Last-Modified time, and `no-cache`: a browser
 // keeps what it got but asks again each time, and what has not changed costs
 // a 304 Not Modified and no body.
-import { createReadStream } from 'node:fs';
+import { createReadStream, realpathSync } from 'node:fs';
 import { readFile, realpath, stat } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { isIPv6 } from 'node:net';
 import { networkInterfaces } from 'node:os';
 import { extname, isAbsolute, join, relative, resolve, sep } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { parseArgs, promisify } from 'node:util';
 import { gzip } from 'node:zlib';
 
@@ -183,7 +184,17 @@ function everyAddress(ipv6, port) {
     .map(({ address }) => `${webAddress(address, port)} (${name})`));
 }
 
-if (import.meta.url === `file://${process.argv[1]}`) {
+// Whether this file was started as a program, by whatever path (spaces,
+// links): Node.js names the module by the file's real path.
+function started() {
+  try {
+    return import.meta.url === pathToFileURL(realpathSync(process.argv[1])).href;
+  } catch {
+    return false;  // no file started, as in `node -e`
+  }
+}
+
+if (started()) {
   let folder, port, host;
   try {
     const { values, positionals } = parseArgs({

@@ -2,10 +2,11 @@
 // not, or 304 for a copy the browser has, or an error); that it serves the
 // folder's own files alone, links followed only as far as the folder, and
 // none whose name begins with a dot; that no request, however malformed,
-// stops it serving the next; where it listens and what it says of it; and
-// that what keeps it from starting (a busy port, an address not of this
-// machine, a wrong command, its own or scripts/web.sh's) is said in one line.
-// It connects to loopback addresses (127.0.0.0/8) alone.
+// stops it serving the next; where it listens and what it says of it; that
+// it starts from any path; and that what keeps it from starting (a busy
+// port, an address not of this machine, a wrong command, its own or
+// scripts/web.sh's) is said in one line. It connects to loopback addresses
+// (127.0.0.0/8) alone.
 //   node serve_test.mjs
 import { spawn, spawnSync } from 'node:child_process';
 import {
@@ -194,12 +195,17 @@ try {
   const elsewhere = await reach(port, '127.0.0.2');
   if (elsewhere !== 'ECONNREFUSED') failures.push(`serve() at 127.0.0.2: ${elsewhere}`);
 
-  // The server started as a program: where it listens and says it does.
-  // (label, its arguments, what it must say with `port` for the port it
-  // took, what it answers at each loopback address)
+  // The server started as a program: where it listens and says it does, and
+  // from where it starts. (label, its arguments, what it must say with
+  // `port` for the port it took, what it answers at each loopback address)
   const page = '200 the page\n';
   const addresses = Object.entries(networkInterfaces()).flatMap(([name, list]) => list
     .filter(({ address }) => !address.includes(':')).map(({ address }) => [address, name]));
+  const spaced = join(outside, 'sp ace', 'serve.mjs');
+  mkdirSync(dirname(spaced));
+  copyFileSync(SERVER, spaced);
+  const linked = join(outside, 'link.mjs');
+  symlinkSync(SERVER, linked);
   const linkedFolder = join(outside, 'linked site');
   symlinkSync(folder, linkedFolder);
   const starts = [
@@ -214,6 +220,12 @@ try {
     ['on the address given alone', [SERVER, folder, '0', '--host', '127.0.0.2'],
       (port) => [`serving ${folder} at http://127.0.0.2:${port}/ (Ctrl+C ends)`],
       { '127.0.0.1': 'ECONNREFUSED', '127.0.0.2': page }],
+    ['from a path with a space', [spaced, folder, '0'],
+      (port) => [`serving ${folder} at http://localhost:${port}/ (Ctrl+C ends)`],
+      { '127.0.0.1': page }],
+    ['through a link to it', [linked, folder, '0'],
+      (port) => [`serving ${folder} at http://localhost:${port}/ (Ctrl+C ends)`],
+      { '127.0.0.1': page }],
     ['a folder given by a link', [SERVER, linkedFolder, '0'],
       (port) => [`serving ${linkedFolder} at http://localhost:${port}/ (Ctrl+C ends)`],
       { '127.0.0.1': page }],
