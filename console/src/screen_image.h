@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text_console.h"
+#include "console/text_screen.h"
 
 namespace console {
 

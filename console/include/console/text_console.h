@@ -10,19 +10,13 @@
 
 #include "console/console_rules.h"
 #include "console/device.h"
+#include "console/render_options.h"
 #include "console/text_screen.h"
 
 namespace console {
 
 // Printed and read texts are byte strings of code page 437 glyph codes.
 using Text = std::string;
-
-enum class ColourMode { kAnsi16, kTrueColour };
-
-struct RenderOptions {
-  ColourMode colour = ColourMode::kAnsi16;
-  bool ascii = false;  // the locale cannot show code page 437: draw look-alikes
-};
 
 // Thrown to end the program with an exit status; the program runner catches it.
 struct ProgramExit {
