@@ -76,6 +76,22 @@ class TextConsole {
   std::unique_ptr<ConsoleState> state_;
 };
 
+// How PrintAt leaves the cursor: after the text, as PrintText does, or past
+// a line end, as PrintLine does.
+enum class AfterText { kStay, kLineEnd };
+
+// The text `text` printed from (row, column): MoveCursor, then PrintText or
+// PrintLine. Inline, so that a fault in MoveCursor names the caller's place.
+inline void PrintAt(TextConsole& console, int row, int column, const Text& text,
+                    AfterText after = AfterText::kStay) {
+  console.MoveCursor(row, column);
+  if (after == AfterText::kLineEnd) {
+    console.PrintLine(text);
+  } else {
+    console.PrintText(text);
+  }
+}
+
 using ProgramBody = std::function<void(TextConsole&)>;
 
 // Runs `body` on a console over `device` that keeps `rules`, returns the exit
