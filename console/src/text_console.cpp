@@ -41,12 +41,16 @@ struct ConsoleState final : Messages::Waits {
   Messages messages;
   std::uint64_t random[4] = {1, 2, 3, 4};
 
+  // Keys act where the terminal shows the image, and the key that ends a
+  // message acts under the size notice too.
+  bool KeysAct() { return messages.waiting_for_key() || !view.TooSmall(); }
+
   // Keys that arrive while only the size notice shows would act unseen: they
   // ring the bell and are dropped. Break always counts.
   void AddKeys(const std::vector<Key>& decoded) {
     bool dropped = false;
     for (const Key& key : decoded) {
-      if (key.kind != Key::Kind::kBreak && view.TooSmall() && !messages.waiting_for_key()) {
+      if (key.kind != Key::Kind::kBreak && !KeysAct()) {
         dropped = true;
       } else {
         input.Push(key);
@@ -105,7 +109,7 @@ struct ConsoleState final : Messages::Waits {
   Key NextKey() {
     view.FollowCursor(image);
     for (;;) {
-      if (auto key = input.Take(messages.waiting_for_key() || !view.TooSmall())) return *key;
+      if (auto key = input.Take(KeysAct())) return *key;
       view.Present(image);
       Pump(-1);
     }
