@@ -69,8 +69,10 @@ std::string FullCursorPosition(int row, int column) {
   return out;
 }
 
-const std::string& Shortest(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+// The shorter of two byte strings, the first where they are as long.
+std::string Shortest(std::string a, std::string b) {
+  if (b.size() < a.size()) return b;
+  return a;
 }
 
 // What the terminal is to show for a cell: a blank shows only its
