@@ -110,6 +110,10 @@ Function Next(const char* call) {
 
 }  // namespace
 
+// The calls of the C library stood in for name their parameters in our own
+// words, not in the library's reserved ones.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
+
 extern "C" int clock_gettime(clockid_t clock, timespec* now) {
   const int result = static_cast<int>(syscall(SYS_clock_gettime, clock, now));
   const Scale& scale = TheScale();
@@ -183,3 +187,5 @@ extern "C" int nanosleep(const timespec* request, timespec* remaining) {
   errno = result;
   return -1;
 }
+
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

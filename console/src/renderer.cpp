@@ -113,8 +113,10 @@ std::string FullCursorPosition(int row, int column) {
   return out;
 }
 
-const std::string& Shortest(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+// The shorter of two byte strings, the first where they are as long.
+std::string Shortest(std::string a, std::string b) {
+  if (b.size() < a.size()) return b;
+  return a;
 }
 
 // An update as it goes out: in synchronized-output brackets unless a

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "console/text_console.h"
+#include "console/device.h"
+#include "console/render_options.h"
+#include "console/text_screen.h"
 #include "screen_image.h"
 
 namespace console {

@@ -4,6 +4,7 @@ and the cursor."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -42,17 +43,34 @@ def require_tmux():
         sys.exit(SKIP)
 
 
-class Pane:
-    """One program in its own tmux server, 80x25 unless told otherwise."""
+def clock_preload(scale):
+    """The variables that run a program's clock `scale` times fast (the
+    scaled clock library, whose path the build gives in
+    QUILLON_SCALED_CLOCK), as shell assignments; none for the real clock."""
+    if scale == 1:
+        return ""
+    library = os.environ.get("QUILLON_SCALED_CLOCK")
+    if not library:
+        print("QUILLON_SCALED_CLOCK is not set (ctest sets it): the turns run in real time")
+        return ""
+    return "LD_PRELOAD=%s QUILLON_CLOCK_SCALE=%g " % (shlex.quote(library), scale)
 
-    def __init__(self, program, env=None, columns=80, rows=25):
+
+class Pane:
+    """One program in its own tmux server, 80x25 unless told otherwise. With
+    `clock_scale`, the program (and only the program: not tmux, not the
+    shell around it) runs on a clock that many times fast, its pauses that
+    many times shorter."""
+
+    def __init__(self, program, env=None, columns=80, rows=25, clock_scale=1):
         self.rows = min(rows, 25)  # rows of the screen the pane can show
         self.dir = tempfile.mkdtemp(prefix="e2e-")
         self.socket = os.path.join(self.dir, "tmux")
         wrapper = os.path.join(self.dir, "run.sh")
         with open(wrapper, "w") as f:
-            f.write('#!/bin/sh\nstty -g > "$1/before"\n"$2"\necho $? > "$1/status.tmp"\n'
-                    'stty -g > "$1/after"\nmv "$1/status.tmp" "$1/status"\nexec sleep 600\n')
+            f.write('#!/bin/sh\nstty -g > "$1/before"\n%s"$2"\necho $? > "$1/status.tmp"\n'
+                    'stty -g > "$1/after"\nmv "$1/status.tmp" "$1/status"\nexec sleep 600\n'
+                    % clock_preload(clock_scale))
         os.chmod(wrapper, 0o755)
         environment = dict(os.environ)
         environment.pop("COLORTERM", None)
