@@ -21,6 +21,20 @@ def _text_mode(ansi):
 _PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+_CUBE = (0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF)
+
+
+def _entry_colour(n):
+    """The text-mode colour that entry n (16-255) of the 256-colour palette
+    stands for: the one within 10 of it on each channel, else -1."""
+    if n >= 232:
+        rgb = (8 + 10 * (n - 232),) * 3
+    else:
+        rgb = (_CUBE[(n - 16) // 36], _CUBE[(n - 16) // 6 % 6], _CUBE[(n - 16) % 6])
+    for colour, want in enumerate(_PALETTE):
+        if all(abs(c - (want >> s & 0xFF)) <= 10 for c, s in zip(rgb, (16, 8, 0))):
+            return colour
+    return -1
 
 
 def require_tmux():
@@ -252,7 +266,8 @@ class _Pen:
                 self.bg = None
             elif v in (38, 48) and i + 1 < len(values):
                 if values[i + 1] == 5:
-                    colour = _text_mode(values[i + 2]) if values[i + 2] < 16 else -1
+                    n = values[i + 2]
+                    colour = _text_mode(n) if n < 16 else _entry_colour(n)
                     i += 2
                 else:
                     rgb = (values[i + 2] << 16) | (values[i + 3] << 8) | values[i + 4]

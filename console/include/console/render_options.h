@@ -5,7 +5,11 @@
 
 namespace console {
 
-enum class ColourMode { kAnsi16, kTrueColour };
+enum class ColourMode {
+  kAnsi16,      // the 16 ANSI colours, which take the terminal theme's shades
+  kPalette256,  // the nearest entries of the 256-colour palette's fixed part
+  kTrueColour,  // the exact palette in 24-bit colour
+};
 
 struct RenderOptions {
   ColourMode colour = ColourMode::kAnsi16;
