@@ -40,7 +40,8 @@ class Failure(Exception):
 
 def read_font(path):
     """Code point to the glyph's 16 rows of 9 bits."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as file:
+        data = file.read()
     record = 2 + 2 * HEIGHT
     if not data or len(data) % record:
         raise Failure(f"{path}: not a font of {HEIGHT}-row glyphs")
@@ -55,8 +56,10 @@ def read_screen(name):
     """The screen's 25 rows of cells, each (character, foreground, background),
     with its blinking cells shown."""
     try:
-        text = open(f"{name}.txt", encoding="utf-8").read().split("\n")
-        layers = open(f"{name}.colours", encoding="utf-8").read().split("\n")
+        with open(f"{name}.txt", encoding="utf-8") as file:
+            text = file.read().split("\n")
+        with open(f"{name}.colours", encoding="utf-8") as file:
+            layers = file.read().split("\n")
     except (OSError, UnicodeDecodeError) as error:
         raise Failure(f"{name}: {error}") from None
     sections = {}
