@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as scripts/package.sh builds it, twice: in two copies of
 # the project at different paths, some seconds apart, under different
-# umasks, time zones and locales. The two are the same bytes; every file in
-# the package has the changelog's time (the copies have no git; epoch_test.sh
+# umasks, time zones and locales. The two are the same bytes, and cpack run
+# by hand under another umask packs the same files; every file in the
+# package has the changelog's time (the copies have no git; epoch_test.sh
 # covers the last commit); it holds the files it should, with a desktop
 # entry, metainfo and icons for each program; and the first, built with
 # --lint, draws no remark from lintian, appstreamcli or desktop-file-validate.
@@ -37,6 +38,12 @@ if ! cmp -s "$one" "$two"; then
   fail "two builds of the package differ"
   if command -v diffoscope >/dev/null; then diffoscope "$one" "$two" | head -60; else cmp -l "$one" "$two" | head; fi
 fi
+
+# cpack run by hand, without package.sh's umask, packs the same files: the
+# folders it makes are not group-writable for a umask that leaves them so.
+(cd "$work/two/build" && umask 002 && cpack -G DEB >/dev/null 2>&1) || fail "cpack in $work/two/build"
+cmp -s <(dpkg-deb --fsys-tarfile "$one") <(dpkg-deb --fsys-tarfile "$two") ||
+  fail "cpack under umask 002 packs other files: $(dpkg-deb -c "$two" | grep -v '^-rw-r--r--\|^-rwxr-xr-x\|^drwxr-xr-x')"
 
 epoch=$(dpkg-parsechangelog -l "$project/packaging/changelog" -STimestamp)
 wanted=$(date -u -d "@$epoch" '+%F %T')
