@@ -11,9 +11,11 @@ build=$work/build
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 
-cmake -S "$project" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null &&
-  cmake --build "$build" --target velmor notice -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null ||
-  { echo "FAILED: the programs did not build"; exit 1; }
+if ! cmake -S "$project" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null ||
+  ! cmake --build "$build" --target velmor notice -j "${CMAKE_BUILD_PARALLEL_LEVEL:-4}" >/dev/null; then
+  echo "FAILED: the programs did not build"
+  exit 1
+fi
 uninstall() { cmake --build "$build" --target uninstall 2>&1; }
 # Every file under a folder, and every folder, as paths from it.
 files() { (cd "$1" && find . -type f -o -type l | sort); }
