@@ -5,10 +5,10 @@
 # the icons) with apt-get when run as root. Two builds of the same source
 # give the same bytes: every time in the package is SOURCE_DATE_EPOCH, the
 # last commit's (packaging/reproducible.cmake).
-# --lint also checks the package, which must draw no remark at all: lintian
-# with its pedantic and informational tags (run by root, as the user
-# nobody), appstreamcli on the metainfo and desktop-file-validate on the
-# desktop entries.
+# --lint also checks the package: lintian must show no tag at all, pedantic
+# and informational ones included (run by root, it runs as the user
+# nobody); desktop-file-validate no remark on the desktop entries; and
+# appstreamcli no warning or error on the metainfo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -6,7 +6,7 @@
 # package has the changelog's time (the copies have no git; epoch_test.sh
 # covers the last commit); it holds the files it should, with a desktop
 # entry, metainfo and icons for each program; and the first, built with
-# --lint, draws no remark from lintian, appstreamcli or desktop-file-validate.
+# --lint, passes lintian without a tag, desktop-file-validate and appstreamcli.
 set -uo pipefail
 project=$(cd "$(dirname "$0")/../.." && pwd)
 source "$project/scripts/need.sh"
@@ -86,5 +86,5 @@ for program in velmor notice; do
   done
 done
 
-((failed)) || echo "ok: the package is the same bytes twice, of the changelog's time, complete and without a remark"
+((failed)) || echo "ok: the package is the same bytes twice, of the changelog's time, complete, and lintian shows no tag"
 exit "$failed"
