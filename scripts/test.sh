@@ -17,6 +17,7 @@ needs=(
   "groff-base|^man_"
   "emscripten fonts-pc nodejs npm chromium|^web"
   "firefox-esr|^web_firefox_"
+  "git file dpkg-dev python3 fonts-pc appstream desktop-file-utils lintian|^package_"
 )
 packages=()
 for row in "${needs[@]}"; do read -ra words <<<"${row%%|*}" && packages+=("${words[@]}"); done
