@@ -115,8 +115,9 @@ starts_by_name() {
 
 main() {
   [[ $(id -u) == 0 ]] || { echo "fresh.sh: needs root, to make and enter a Debian root" >&2; exit 1; }
+  source scripts/packages.sh
   source scripts/need.sh
-  need mmdebstrap git python3 || exit 1
+  need "${fresh_packages[@]}" || exit 1
   FRESH_STARTED=$(date +%s)
   export FRESH_STARTED  # for the part inside the namespace
 

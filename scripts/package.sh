@@ -12,10 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/packages.sh
 source scripts/need.sh
-tools=(file dpkg-dev python3 fonts-pc)
-# lintian last: the line need prints ends with it, as scripts/fresh.sh reads it.
-[[ ${1:-} == --lint ]] && tools+=(appstream desktop-file-utils lintian)
+tools=("${package_packages[@]}")
+[[ ${1:-} == --lint ]] && tools+=("${package_lint_packages[@]}")
 need "${tools[@]}" || exit 1
 scripts/build.sh
 

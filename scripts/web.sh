@@ -22,11 +22,12 @@ if (($#)); then
 fi
 [[ $port =~ ^[0-9]+$ ]] || { echo "$0: not a port: $port" >&2; exit 2; }
 
+source scripts/packages.sh
 source scripts/need.sh
 # Everything the site needs, asked for at once: the compiler, the font, and
 # npm where Node.js brings none of its own.
 command -v npm >/dev/null && npm=() || npm=(npm)
-need cmake make emscripten fonts-pc "${npm[@]}" || exit 1
+need "${web_packages[@]}" "${npm[@]}" || exit 1
 export NODE_PATH=/usr/share/nodejs  # where em++ finds Debian's JavaScript parser
 
 # The terminal emulator, exactly as the lockfile pins it, fetched again only
