@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/packages.sh
 source scripts/need.sh
-need cmake g++ pkg-config python3 libncurses-dev ncurses-bin libvterm-dev || exit 1
+need "${bench_packages[@]}" || exit 1
 
 cmake -S . -B build-bench -DQUILLON_BENCH=ON -DQUILLON_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -9,8 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/packages.sh
 source scripts/need.sh
-need cmake g++ make || exit 1
+need "${play_packages[@]}" || exit 1
 
 options=(-DCMAKE_BUILD_TYPE=Release)
 [[ -f build/CMakeCache.txt ]] || options+=(-DQUILLON_TESTS=OFF)

@@ -13,14 +13,15 @@
 #   - as root, builds and checks the Debian package with scripts/package.sh
 #     --lint (lintian must not warn of root's privileges), installs it with
 #     apt-get, and the ordinary user starts velmor by name again.
-# Needs root. The pristine root and apt's downloaded packages are cached
-# between runs, so that each run starts from a new copy of the root but
-# downloads little. Each copy lives in memory (a tmpfs, about 3 GB), and it
+# Needs root. The pristine root is cached between runs, and the root's apt
+# and npm keep what they download in this machine's own caches
+# (/var/cache/apt/archives, ~/.npm), so that each run starts from a new copy
+# of the root but downloads only what this machine has not. Each copy lives in memory (a tmpfs, about 3 GB), and it
 # and everything mounted for it are in a mount namespace of its own, gone
 # when the check ends, however it ends.
 #
 # Environment:
-#   FRESH_CACHE         the cache (default /var/cache/quillon-fresh)
+#   FRESH_CACHE         where the pristine root is kept (default /var/cache/quillon-fresh)
 #   FRESH_MAX_AGE_DAYS  a pristine root older than this is made anew (default 7)
 #   FRESH_ALLOW_SKIP    for trial runs only: names of tests that may be
 #                       skipped, separated by spaces (default none)
@@ -35,7 +36,7 @@ cd "$(dirname "$0")/.."
 # need mounted (processes, devices, pseudo-terminals, shared memory, the
 # caches); then the commands run in it. All of it goes with the namespace.
 inside() {
-  local root=$1 pristine=$2 cache=$3 log=$4
+  local root=$1 pristine=$2 log=$3
   mount --make-rprivate /
   mount -t tmpfs -o mode=0755 fresh-root "$root"
   tar -xf "$pristine" -C "$root"
@@ -55,9 +56,9 @@ inside() {
   mount --rbind /sys "$root/sys"
   mount --rbind /dev "$root/dev"
   mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
-  mount --bind "$cache/archives" "$root/var/cache/apt/archives"
-  mkdir -p "$root/root/.npm"
-  mount --bind "$cache/npm" "$root/root/.npm"
+  mount --bind /var/cache/apt/archives "$root/var/cache/apt/archives"
+  mkdir -p "$root/root/.npm" "$HOME/.npm"
+  mount --bind "$HOME/.npm" "$root/root/.npm"
   local as_root=(chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=xterm-256color
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c)
   # An ordinary user, with a login shell's PATH, and a clone of their own.
@@ -115,14 +116,15 @@ starts_by_name() {
 
 main() {
   [[ $(id -u) == 0 ]] || { echo "fresh.sh: needs root, to make and enter a Debian root" >&2; exit 1; }
+  source scripts/packages.sh
   source scripts/need.sh
-  need mmdebstrap git python3 || exit 1
+  need "${fresh_packages[@]}" || exit 1
   FRESH_STARTED=$(date +%s)
   export FRESH_STARTED  # for the part inside the namespace
 
   cache=${FRESH_CACHE:-/var/cache/quillon-fresh}
   pristine=$cache/bookworm-minbase.tar
-  mkdir -p "$cache/archives/partial" "$cache/npm"
+  mkdir -p "$cache" /var/cache/apt/archives/partial
   if [[ ! -f $pristine ]] || [[ -n $(find "$pristine" -mtime +"${FRESH_MAX_AGE_DAYS:-7}") ]]; then
     # This machine's own Debian sources, or the default Debian mirror.
     mirror=$(grep -ls debian-archive-keyring /etc/apt/sources.list.d/*.sources | head -1 || true)
@@ -143,7 +145,7 @@ main() {
   status=0
   timeout --kill-after=10 "${FRESH_TIMEOUT:-1500}" \
     unshare --mount --pid --fork --mount-proc --kill-child "$PWD/scripts/fresh.sh" --inside \
-    "$work/root" "$pristine" "$cache" "$work/test.log" || status=$?
+    "$work/root" "$pristine" "$work/test.log" || status=$?
 
   # The test command must have run every test.
   mapfile -t skipped < <(scripts/skipped.sh "$work/test.log")

@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 targets=(key_decoder line_editor probe_answer console)
 
+source scripts/packages.sh
 source scripts/need.sh
-need clang libclang-rt-14-dev libvterm-dev pkg-config || exit 1
+need "${fuzz_packages[@]}" || exit 1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF \
   -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

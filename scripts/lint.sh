@@ -23,17 +23,9 @@ for word in "$@"; do
 done
 ((${#tools[@]})) || tools=("${all_tools[@]}")
 
-# Debian packages for each tool; clang-tidy reads a configured build of
-# everything, the benchmarks and fuzzers included.
-declare -A packages=(
-  [clang-format]="clang-format"
-  [clang-tidy]="clang-tidy cmake g++ make pkg-config python3 libgtest-dev libvterm-dev libncurses-dev ncurses-bin"
-  [shellcheck]="shellcheck"
-  [pyflakes]="pyflakes3"
-  [eslint]="nodejs npm"
-)
-wanted=(git)  # every tool lints the files git tracks
-for tool in "${tools[@]}"; do read -ra words <<<"${packages[$tool]}" && wanted+=("${words[@]}"); done
+source scripts/packages.sh
+wanted=()
+for tool in "${tools[@]}"; do read -ra words <<<"${lint_packages[$tool]}" && wanted+=("${words[@]}"); done
 source scripts/need.sh
 need "${wanted[@]}" || exit 1
 

@@ -8,9 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/packages.sh
 source scripts/need.sh
-need clang libc++-dev libc++abi-dev googletest cmake make pkg-config libvterm-dev python3 \
-  groff-base || exit 1
+need "${portability_packages[@]}" || exit 1
 
 out=build-libcxx
 flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++

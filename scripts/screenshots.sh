@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+source scripts/packages.sh
 source scripts/need.sh
-need xvfb xterm xdotool imagemagick fonts-dejavu-core || exit 1
+need "${screenshot_packages[@]}" || exit 1
 [[ -x build/velmor/velmor && -x build/notice/notice ]] || { echo "build first: scripts/test.sh" >&2; exit 1; }
 
 out=docs/screens

@@ -6,21 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Everything the tests need, in one place. Each row: Debian packages, then
-# the tests (a regular expression on their names) that are skipped without
-# them. Without the first row's build tools and GoogleTest nothing is built.
-needs=(
-  "cmake g++ make pkg-config libgtest-dev|"
-  "libvterm-dev|fidelity"
-  "python3|^(e2e|pty)_"
-  "tmux|^e2e_"
-  "groff-base|^man_"
-  "emscripten fonts-pc nodejs npm chromium|^web"
-  "firefox-esr|^web_firefox_"
-)
-packages=()
-for row in "${needs[@]}"; do read -ra words <<<"${row%%|*}" && packages+=("${words[@]}"); done
-read -ra build_tools <<<"${needs[0]%%|*}"
+# What the tests need, and which tests each package runs: scripts/packages.sh.
+source scripts/packages.sh
+mapfile -t packages < <(test_packages)
+read -ra build_tools <<<"${test_needs[0]%%|*}"
 
 source scripts/need.sh
 need "${packages[@]}" || have "${build_tools[@]}" || exit 1
@@ -34,7 +23,7 @@ skipped=()
 shopt -s nocasematch
 for name in $(scripts/skipped.sh build/ctest.log); do
   wanted=""
-  for row in "${needs[@]:1}"; do [[ $name =~ ${row#*|} ]] && wanted+="${wanted:+, }${row%%|*}"; done
+  for row in "${test_needs[@]:1}"; do [[ $name =~ ${row#*|} ]] && wanted+="${wanted:+, }${row%%|*}"; done
   skipped+=("$name (needs ${wanted:-what \`ctest --test-dir build -R $name -V\` says})")
 done
 shopt -u nocasematch

@@ -1,4 +1,4 @@
-// The two colour modes the renderer draws in, each with a label for a trace.
+// The three colour modes the renderer draws in, each with a label for a trace.
 #pragma once
 
 #include "console/text_console.h"
@@ -11,6 +11,7 @@ struct ColourModeCase {
 };
 inline constexpr ColourModeCase kColourModes[] = {
     {"16 colours", {console::ColourMode::kAnsi16, false}},
+    {"256 colours", {console::ColourMode::kPalette256, false}},
     {"24-bit colour", {console::ColourMode::kTrueColour, false}}};
 
 }  // namespace test_support

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "renderer.h"
+
 namespace test_support {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr int kNever = 1 << 28;
 // than a dozen bytes, and a rewrite at least a byte a cell.
 constexpr int kRewriteReach = 64;
 constexpr int kSyncBytes = 16;     // CSI ? 2026 h ... CSI ? 2026 l
+constexpr int kLineEndBytes = 2;   // CR LF
 constexpr int kShowHideBytes = 6;  // CSI ? 25 h or l
 constexpr int kResetBytes = 3;     // CSI m
 
@@ -88,6 +91,9 @@ class Costs {
 
   // One colour's SGR parameters.
   int Colour(int colour, bool background) const {
+    if (colour_ == console::ColourMode::kPalette256) {
+      return 5 + Digits(console::Renderer::Nearest256(colour));  // 38;5;n, 48;5;n
+    }
     if (colour_ == console::ColourMode::kTrueColour) {
       const int rgb = kPalette[static_cast<std::size_t>(colour)];
       return 5 + Digits(rgb >> 16) + 1 + Digits((rgb >> 8) & 0xFF) + 1 + Digits(rgb & 0xFF);
@@ -240,6 +246,12 @@ int CellsAndCursor(const TerminalScreen& after, const std::vector<bool>& must, C
   return best;
 }
 
+// An update's bytes with the synchronized-output brackets it needs: only
+// one too large for a terminal to take whole has them.
+int WithBrackets(int bytes) {
+  return bytes > static_cast<int>(console::Renderer::kWholeWriteBytes) ? bytes + kSyncBytes : bytes;
+}
+
 Pen PenOf(const TerminalScreen& screen) {
   return Pen{screen.pen.foreground, screen.pen.background, screen.pen.blink, screen.pen.plain};
 }
@@ -265,16 +277,17 @@ std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after
   const auto cells = static_cast<std::size_t>(rows * columns);
   const Cursor start{before.cursor_row, before.cursor_column, before.cursor_pending};
   const bool place_cursor = after.cursor_visible || rules.leave;
-  // The cursor's visibility, and at the end the pen's reset.
+  // The cursor's visibility, and at the end the pen's reset and a line end
+  // where the cursor is not in column 1.
   int fixed = before.cursor_visible != after.cursor_visible ? kShowHideBytes : 0;
   if (rules.leave) fixed += kResetBytes;
+  if (rules.leave && after.cursor_column != 1) fixed += kLineEndBytes;
 
   // Without a scroll, then after each scroll allowed.
   std::vector<bool> must(cells);
   for (std::size_t k = 0; k < cells; ++k) must[k] = !SameLook(before.cells[k], after.cells[k]);
-  const bool changes = std::find(must.begin(), must.end(), true) != must.end();
-  int best = CellsAndCursor(after, must, start, PenOf(before), costs, place_cursor);
-  best += changes || (!rules.leave && best + fixed > 0) ? kSyncBytes : 0;
+  int best =
+      WithBrackets(CellsAndCursor(after, must, start, PenOf(before), costs, place_cursor) + fixed);
 
   for (const Scroll& scroll : rules.scrolls) {
     if (scroll.first < 1 || scroll.last > rows || scroll.count < 1 ||
@@ -316,11 +329,11 @@ std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after
       }
     }
     // Every cell written costs a byte at least: a scroll that cannot do better is not tried.
-    if (bytes + changed + kSyncBytes >= best) continue;
+    if (bytes + changed + fixed >= best) continue;
     bytes += CellsAndCursor(after, moved, cursor, PenOf(before), costs, place_cursor);
-    best = std::min(best, bytes + kSyncBytes);
+    best = std::min(best, WithBrackets(bytes + fixed));
   }
-  return static_cast<std::size_t>(best + fixed);
+  return static_cast<std::size_t>(best);
 }
 
 }  // namespace test_support

@@ -9,8 +9,9 @@
 // separate SGRs in 24-bit colour; one scroll at the start, by line feeds on
 // the bottom row of the whole terminal or of a scroll region, the new rows
 // then written. Not allowed: erasing, repeating, wrapping by writing past
-// the last column. Each update is wrapped in synchronized output; the end of
-// a run resets the pen and shows the cursor.
+// the last column. An update larger than a terminal takes whole in one read
+// is wrapped in synchronized output; the end of a run resets the pen, shows
+// the cursor and, where the cursor is not in column 1, ends the line.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +70,8 @@ struct FloorRules {
 };
 
 // The fewest bytes from `before` to `after` (only its cells, the cursor and
-// its visibility count); 0 when the two look the same.
+// its visibility count); 0 when the two look the same. At the end of a run
+// `after` is the screen before its line end.
 std::size_t FloorBytes(const TerminalScreen& before, const TerminalScreen& after,
                        const FloorRules& rules);
 

@@ -46,8 +46,14 @@ std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
             {image.first_text_row(), std::min(image.last_text_row(), bottom), by});
       }
     }
+    // The end of a run may end with a line end, which may scroll what the
+    // terminal shows: the picture is held against the image before it.
+    std::string_view write = device.writes[i];
+    const std::string_view line_end = "\r\n";
+    const bool ends_line = last && image.column() != 1 && write.ends_with(line_end);
+    if (ends_line) write.remove_suffix(line_end.size());
     const TerminalScreen before = term.Shown();
-    term.Feed(device.writes[i]);
+    term.Feed(write);
     const TerminalScreen after = term.Shown();
     UpdateAgainstFloor update{device.write_times[i],
                               device.writes[i].size(),
@@ -55,6 +61,14 @@ std::vector<UpdateAgainstFloor> UpdatesAgainstFloor(const FakeDevice& device,
                               "",
                               {}};
     update.wrong = ShownDifferences(term, image, size, last, &update.shown, /*limit=*/3);
+    if (last && image.column() != 1 && !ends_line) update.wrong += "no line end at the end\n";
+    if (ends_line) {
+      const int row = term.cursor_row();
+      term.Feed(line_end);
+      if (term.cursor_column() != 1 || term.cursor_row() != std::min(row + 1, size.rows)) {
+        update.wrong += "the line end leaves the cursor elsewhere than column 1 of the next row\n";
+      }
+    }
     updates.push_back(std::move(update));
   }
   return updates;

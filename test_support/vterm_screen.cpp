@@ -15,7 +15,23 @@ extern "C" {
 namespace test_support {
 namespace {
 
+// Entry `n` (16-255) of the 256-colour palette as xterm and most terminals
+// have it: a 6x6x6 cube, then a grey ramp. (libvterm 0.1 has a cube of its
+// own, with steps of 0x33.)
+std::uint32_t Rgb256(int n) {
+  constexpr std::uint32_t kLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+  if (n >= 232) {
+    const auto grey = static_cast<std::uint32_t>(8 + 10 * (n - 232));
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int k = n - 16;
+  return kLevels[k / 36] << 16 | kLevels[k / 6 % 6] << 8 | kLevels[k % 6];
+}
+
 std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
+  if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx >= 16) {
+    return Rgb256(colour.indexed.idx);
+  }
   vterm_screen_convert_color_to_rgb(screen, &colour);
   return (static_cast<std::uint32_t>(colour.rgb.red) << 16) |
          (static_cast<std::uint32_t>(colour.rgb.green) << 8) | colour.rgb.blue;
@@ -30,10 +46,35 @@ constexpr std::uint32_t kTextModePalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-// The text-mode colour of an RGB colour, -1 for none.
+// The fixed part of the 256-colour palette (16-255) as libvterm, like
+// xterm, has it: a 6x6x6 cube, then a grey ramp.
+bool IsFixedEntry(std::uint32_t rgb) {
+  constexpr std::uint32_t kLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+  const std::uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  const auto level = [&](std::uint32_t v) {
+    return std::find(std::begin(kLevels), std::end(kLevels), v) != std::end(kLevels);
+  };
+  const bool grey = r == g && g == b && r >= 8 && r <= 238 && (r - 8) % 10 == 0;
+  return grey || (level(r) && level(g) && level(b));
+}
+
+// The text-mode colour of an RGB colour, -1 for none: the palette's own, or
+// in 256 colours an entry of the fixed part within 10 of it on each channel.
 int PaletteIndex(std::uint32_t rgb) {
   const auto* found = std::find(std::begin(kTextModePalette), std::end(kTextModePalette), rgb);
-  return found == std::end(kTextModePalette) ? -1 : static_cast<int>(found - kTextModePalette);
+  if (found != std::end(kTextModePalette)) return static_cast<int>(found - kTextModePalette);
+  if (!IsFixedEntry(rgb)) return -1;
+  for (int colour = 0; colour < 16; ++colour) {
+    const std::uint32_t want = kTextModePalette[colour];
+    bool near = true;
+    for (int shift : {16, 8, 0}) {
+      const int d =
+          static_cast<int>((rgb >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF);
+      near = near && d >= -10 && d <= 10;
+    }
+    if (near) return colour;
+  }
+  return -1;
 }
 
 bool IsBlankCharacter(char32_t c) { return c == 0 || c == U' ' || c == 0xA0; }
@@ -112,13 +153,13 @@ std::string Differences(const VtermScreen& term, const console::ScreenImage& ima
       const console::Cell cell = inside ? image.At(row, column) : console::Cell{32, 0};
       const EmulatedCell shown = term.At(row, column);
       const bool blank = console::IsBlankGlyph(cell.glyph);
-      bool ok = shown.background_rgb == kTextModePalette[console::Background(cell.attr)] &&
+      bool ok = PaletteIndex(shown.background_rgb) == console::Background(cell.attr) &&
                 shown.blink == (console::Blinks(cell.attr) && !blank);
       if (blank) {
         ok = ok && IsBlankCharacter(shown.character);
       } else {
         ok = ok && shown.character == console::GlyphCodePoint(cell.glyph) &&
-             shown.foreground_rgb == kTextModePalette[console::Foreground(cell.attr)];
+             PaletteIndex(shown.foreground_rgb) == console::Foreground(cell.attr);
       }
       if (!ok) {
         ++found;

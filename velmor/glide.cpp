@@ -24,10 +24,8 @@ void DrawBox(console::TextConsole& console, Box box, int colour) {
 // Takes the finger box and its two texts off the question screen.
 void TakeOffFingerBox(console::TextConsole& console) {
   DrawBox(console, {37, 20}, kErased);
-  console.MoveCursor(21, 38);
-  console.PrintLine(console::Text(13, ' '));
-  console.MoveCursor(22, 42);
-  console.PrintLine(console::Text(4, ' '));
+  PrintAt(console, 21, 38, console::Text(13, ' '), kLineEnd);
+  PrintAt(console, 22, 42, console::Text(4, ' '), kLineEnd);
 }
 
 void GlideStep(console::TextConsole& console, Box box) {

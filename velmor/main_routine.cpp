@@ -19,8 +19,7 @@ void VelmorMain(console::TextConsole& console) {
       GlideToNo(console);
       verdict = "THE ANSWER IS NO!!!";
     }
-    console.MoveCursor(20, 1);
-    console.PrintLine(verdict);
+    PrintAt(console, 20, 1, verdict, kLineEnd);
     console.PrintLine("Do you want to ask another question? ");
     const console::Text reply = console.ReadKey();
     again = console::TextConsole::UpperCase(reply) == "Y" ? 1 : 0;

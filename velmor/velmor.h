@@ -11,6 +11,10 @@ namespace velmor {
 // The colours the screens are drawn in, by their names in the palette.
 using enum console::Colour;
 
+// Every text of the screens is printed at its place, then a line end.
+using console::PrintAt;
+using enum console::AfterText;
+
 // The main routine: seeds the random source, shows the title once, then
 // runs turns until the reply is not "Y" or "y", and says farewell.
 void VelmorMain(console::TextConsole& console);

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,7 @@ constexpr std::string_view kShortReset = "\x1b[m";      // SGR, its parameter 0 
 constexpr std::string_view kWholeScreen = "\x1b[r";     // DECSTBM: no margins; cursor home
 constexpr std::string_view kEraseRowRest = "\x1b[K";    // EL 0: erase to the end of the row
 constexpr std::string_view kEraseBelow = "\x1b[J";      // ED 0: erase to the end of the screen
+constexpr std::string_view kNextLine = "\r\n";          // CR, LF: column 1 of the next row
 
 // No face is this cell: what the terminal shows there is unknown.
 constexpr Cell kUnknownCell{0, 0};
@@ -29,6 +31,48 @@ constexpr std::array<int, 16> kPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+// The levels of each channel in the 256-colour cube (entries 16-231), and
+// the grey ramp's (232-255: 8, 18, ... 238).
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+constexpr int Channel(int rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+constexpr int Distance(int a, int b) {
+  int sum = 0;
+  for (int shift : {16, 8, 0}) {
+    const int d = Channel(a, shift) - Channel(b, shift);
+    sum += d * d;
+  }
+  return sum;
+}
+
+// Entry n of the 256-colour palette, 16-255, as RGB.
+constexpr int Entry256(int n) {
+  if (n >= 232) {
+    const int grey = 8 + 10 * (n - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int k = n - 16;
+  return kCubeLevels[static_cast<std::size_t>(k / 36)] << 16 |
+         kCubeLevels[static_cast<std::size_t>(k / 6 % 6)] << 8 |
+         kCubeLevels[static_cast<std::size_t>(k % 6)];
+}
+
+// Each text-mode colour's nearest entry, the lowest of equals, chosen once.
+constexpr std::array<int, 16> kNearest256 = [] {
+  std::array<int, 16> nearest{};
+  for (std::size_t colour = 0; colour < 16; ++colour) {
+    int best = 16;
+    for (int n = 17; n < 256; ++n) {
+      if (Distance(Entry256(n), kPalette[colour]) < Distance(Entry256(best), kPalette[colour])) {
+        best = n;
+      }
+    }
+    nearest[colour] = best;
+  }
+  return nearest;
+}();
 
 // ANSI colour order swaps the blue and red bits of the text-mode order.
 constexpr int AnsiIndex(int colour) {
@@ -69,8 +113,17 @@ std::string FullCursorPosition(int row, int column) {
   return out;
 }
 
-const std::string& Shortest(const std::string& a, const std::string& b) {
-  return b.size() < a.size() ? b : a;
+// The shorter of two byte strings, the first where they are as long.
+std::string Shortest(std::string a, std::string b) {
+  if (b.size() < a.size()) return b;
+  return a;
+}
+
+// An update as it goes out: in synchronized-output brackets unless a
+// terminal takes it whole in one read anyway.
+std::string Framed(std::string out) {
+  if (out.size() <= Renderer::kWholeWriteBytes) return out;
+  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
 }
 
 // What the terminal is to show for a cell: a blank shows only its
@@ -91,7 +144,14 @@ Cell Face(Cell cell, Blink blink) {
 
 }  // namespace
 
+int Renderer::Nearest256(int colour) { return kNearest256[static_cast<std::size_t>(colour)]; }
+
 void Renderer::AppendColour(std::string& out, int colour, bool background) const {
+  if (options_.colour == ColourMode::kPalette256) {
+    out += background ? "48;5;" : "38;5;";  // SGR 38/48;5: a palette entry
+    AppendNumber(out, Nearest256(colour));
+    return;
+  }
   if (options_.colour == ColourMode::kTrueColour) {
     int rgb = kPalette[static_cast<std::size_t>(colour)];
     out += background ? "48;2;" : "38;2;";  // SGR 38/48;2: direct colour
@@ -342,12 +402,16 @@ void Renderer::DrawSurround(std::string& out, int row, const Picture& target) {
 // Sends every cell that looks different from what the terminal shows, in
 // reading order, and the black around the image where it is owed.
 void Renderer::Draw(std::string& out, const Picture& target) {
+  constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
   for (int row = 1; row <= size_.rows; ++row) {
     if (row > shown_rows_ && (!below_dirty_ || !written_surround_)) {
       DrawSurround(out, row, target);
       break;
     }
-    for (int column = 1; row <= shown_rows_ && column <= kColumns; ++column) {
+    const std::size_t start = CellIndex(std::min(row, kRows), 1);
+    const bool same =
+        row <= shown_rows_ && std::memcmp(&front_[start], &target[start], kRowBytes) == 0;
+    for (int column = 1; row <= shown_rows_ && !same && column <= kColumns; ++column) {
       const std::size_t k = CellIndex(row, column);
       if (front_[k] == target[k]) continue;
       MoveTo(out, row, column, target, &target[k]);
@@ -383,17 +447,42 @@ void Renderer::PlaceCursor(std::string& out, const ScreenImage& image, const Pic
   }
 }
 
+// What the terminal is to show of `image`, in target_: each shown row's
+// faces, worked out again only where the row's cells changed since they
+// were last taken; unknown below the rows shown.
+void Renderer::TakeFaces(const ScreenImage& image, Blink blink) {
+  constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
+  const bool kept =
+      faces_known_ && faces_top_ == top_ && faces_rows_ == shown_rows_ && faces_blink_ == blink;
+  for (int row = 1; row <= shown_rows_; ++row) {
+    const Cell* cells = &image.At(top_ + row - 1, 1);
+    Cell* from = &made_from_[CellIndex(row, 1)];
+    if (kept && std::memcmp(cells, from, kRowBytes) == 0) continue;
+    std::memcpy(from, cells, kRowBytes);
+    Cell* faces = &target_[CellIndex(row, 1)];
+    bool blinks = false;
+    for (int column = 0; column < kColumns; ++column) {
+      faces[column] = Face(cells[column], blink);
+      blinks = blinks || BlinkingCell(cells[column]);
+    }
+    row_blinks_[static_cast<std::size_t>(row)] = blinks;
+  }
+  if (shown_rows_ < kRows) {
+    std::fill(target_.begin() + static_cast<std::ptrdiff_t>(CellIndex(shown_rows_ + 1, 1)),
+              target_.end(), kUnknownCell);
+  }
+  faces_known_ = true;
+  faces_top_ = top_;
+  faces_rows_ = shown_rows_;
+  faces_blink_ = blink;
+}
+
 std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int first_row,
                              Blink blink) {
   const int old_top = top_;
   const bool known = SetSize(size, first_row);
-  Picture target;
-  target.fill(kUnknownCell);
-  for (int row = 1; row <= shown_rows_; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      target[CellIndex(row, column)] = Face(image.At(top_ + row - 1, column), blink);
-    }
-  }
+  TakeFaces(image, blink);
+  const Picture& target = target_;
   region_used_ = false;
   std::string out;
   if (!known) {
@@ -405,27 +494,24 @@ std::string Renderer::Update(const ScreenImage& image, TerminalSize size, int fi
     known_ = true;
     Draw(out, target);
     PlaceCursor(out, image, target);
-  } else {
-    // As things stand, and after a scroll where one may save bytes.
+  } else if (const auto scroll = ScrollOf(image, old_top)) {
+    // As things stand, and after the scroll, whichever costs fewer bytes.
     Renderer plain = *this;
     plain.Draw(out, target);
     plain.PlaceCursor(out, image, target);
-    if (const auto scroll = ScrollOf(image, old_top)) {
-      Renderer scrolled = *this;
-      std::string bytes;
-      scrolled.SendScroll(bytes, *scroll);
-      scrolled.Draw(bytes, target);
-      scrolled.PlaceCursor(bytes, image, target);
-      if (bytes.size() < out.size()) {
-        out = std::move(bytes);
-        plain = scrolled;
-      }
-    }
-    *this = plain;
+    Renderer scrolled = *this;
+    std::string bytes;
+    scrolled.SendScroll(bytes, *scroll);
+    scrolled.Draw(bytes, target);
+    scrolled.PlaceCursor(bytes, image, target);
+    *this = bytes.size() < out.size() ? scrolled : plain;
+    if (bytes.size() < out.size()) out = std::move(bytes);
+  } else {
+    Draw(out, target);
+    PlaceCursor(out, image, target);
   }
   scrolls_ = image.scroll_count();
-  if (out.empty()) return out;
-  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+  return Framed(std::move(out));
 }
 
 std::string Renderer::SizeNotice(TerminalSize size) {
@@ -459,7 +545,7 @@ std::string Renderer::SizeNotice(TerminalSize size) {
   cursor_shown_ = 0;
   cursor_ = Cursor{};
   known_ = false;
-  return std::string(kSyncBegin) + out + std::string(kSyncEnd);
+  return Framed(std::move(out));
 }
 
 std::string Renderer::LeaveBytes(const ScreenImage& image) const {
@@ -470,8 +556,14 @@ std::string Renderer::LeaveBytes(const ScreenImage& image) const {
   std::string blinking;
   Pen pen{true, -1, -1, false};  // after the reset
   for (int row = 1; known_ && row <= shown_rows_; ++row) {
+    // A row as the last update took it has its blinking cells marked.
+    const Cell* cells = &image.At(top_ + row - 1, 1);
+    if (faces_known_ && !row_blinks_[static_cast<std::size_t>(row)] &&
+        std::memcmp(cells, &made_from_[CellIndex(row, 1)], kColumns * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int column = 1; column <= kColumns; ++column) {
-      const Cell& cell = image.At(top_ + row - 1, column);
+      const Cell& cell = cells[column - 1];
       if (!BlinkingCell(cell)) continue;
       if (column == 1 || !BlinkingCell(image.At(top_ + row - 1, column - 1))) {
         blinking += FullCursorPosition(row, column);
@@ -480,8 +572,9 @@ std::string Renderer::LeaveBytes(const ScreenImage& image) const {
     }
   }
   const int row = std::clamp(image.row(), top_, top_ + shown_rows_ - 1) - top_ + 1;
-  const std::string cursor =
+  std::string cursor =
       FullCursorPosition(row, std::min(image.column(), kColumns)) + std::string(kShowCursor);
+  if (image.column() != 1) cursor += kNextLine;
   if (!blinking.empty() &&
       out.size() + 2 * kReset.size() + blinking.size() + cursor.size() <= kLeaveBytesRoom) {
     out += kReset;
@@ -507,6 +600,10 @@ std::string Renderer::Leave(const ScreenImage& image) {
   pen_ = Pen{};
   if (cursor_shown_ != 1) out += kShowCursor;
   cursor_shown_ = 1;
+  if (image.column() != 1) {
+    out += kNextLine;
+    cursor_ = Cursor{};  // the terminal may have scrolled
+  }
   return out;
 }
 

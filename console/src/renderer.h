@@ -1,7 +1,8 @@
 // Turns the screen image into the bytes that bring a terminal up to date.
 // It remembers what the terminal shows (cells, attributes, cursor) and sends
-// only what looks different, as one synchronized update, with the cheapest
-// cursor moves, and a scroll of the image as a scroll of the terminal.
+// only what looks different, with the cheapest cursor moves, and a scroll of
+// the image as a scroll of the terminal. An update too large for a terminal
+// to take in one read is one synchronized update.
 #pragma once
 
 #include <array>
@@ -9,7 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "console/text_console.h"
+#include "console/device.h"
+#include "console/render_options.h"
+#include "console/text_screen.h"
 #include "screen_image.h"
 
 namespace console {
@@ -36,6 +39,18 @@ class Renderer {
   // A full drawing of a short notice that the terminal is too small.
   std::string SizeNotice(TerminalSize size);
 
+  // An update of at most this many bytes goes out without synchronized-output
+  // brackets: a terminal takes it in one read and draws it whole. The kernel
+  // passes a pty write of up to 1792 bytes (4 KiB pages) in one buffer,
+  // terminals read 4 KiB (tmux, through libevent) to 1 MiB at a time, and
+  // under ssh 1 KiB and its framing still fit one TCP segment.
+  static constexpr std::size_t kWholeWriteBytes = 1024;
+
+  // The palette entry, 16-255, that stands for text-mode colour `colour` on a
+  // terminal of 256 colours: the nearest by squared distance in RGB among
+  // the 6x6x6 cube and the grey ramp (entries 0-15 are the theme's).
+  static int Nearest256(int colour);
+
   // Terminals up to this many cells get their black surround as blanks
   // written out, which every terminal shows black. Beyond it (no real
   // terminal is that large) the surround is erased in black instead, so that
@@ -51,13 +66,16 @@ class Renderer {
 
   // The last bytes of a run after its last update: the cursor where the
   // image has it, attributes reset, the cursor shown; only what differs.
+  // Where the cursor is not in column 1, it then goes to column 1 of the
+  // next row (the terminal scrolls on its last row), so that what comes
+  // after the program starts a line.
   std::string Leave(const ScreenImage& image);
 
   // The same end for any instant, whatever the terminal shows (a crash, or
   // a signal that cuts an update short): a scroll region reset, the image's
   // blinking cells left blinking where there is room, attributes reset, the
-  // cursor placed and shown. At most kLeaveBytesRoom bytes, the room the
-  // terminal session keeps for them.
+  // cursor placed and shown, and the line end as in Leave. At most kLeaveBytesRoom bytes, the room
+  // the terminal session keeps for them.
   std::string LeaveBytes(const ScreenImage& image) const;
   static constexpr std::size_t kLeaveBytesRoom = 128;
 
@@ -94,6 +112,7 @@ class Renderer {
   void Advance(int row, int column);
   Cell Wanted(const Picture& target, int row, int column) const;
   bool SetSize(TerminalSize size, int top);
+  void TakeFaces(const ScreenImage& image, Blink blink);
   std::optional<Scroll> ScrollOf(const ScreenImage& image, int old_top) const;
   void SendScroll(std::string& out, const Scroll& scroll);
   void Draw(std::string& out, const Picture& target);
@@ -119,6 +138,16 @@ class Renderer {
   bool written_surround_ = true;
   int scrolls_ = 0;           // the image's scrolls that the terminal shows
   bool region_used_ = false;  // the last update set a scroll region (and reset it)
+  // What the terminal is to show, row by terminal row, and the image's cells
+  // it was made from: a row whose cells are as they were keeps its faces, so
+  // that a typed letter costs one row's work.
+  Picture target_{};
+  Picture made_from_{};
+  std::array<bool, kRows + 1> row_blinks_{};  // per terminal row: made from a blinking cell
+  bool faces_known_ = false;
+  int faces_top_ = 0;
+  int faces_rows_ = 0;
+  Blink faces_blink_ = Blink::kAttribute;
 };
 
 }  // namespace console

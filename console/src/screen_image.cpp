@@ -36,6 +36,10 @@ void ScreenImage::Put(std::uint8_t glyph) {
   ++column_;
 }
 
+void ScreenImage::PutText(std::string_view text) {
+  for (char c : text) Put(static_cast<std::uint8_t>(c));
+}
+
 void ScreenImage::LineEnd() {
   if (row_ < last_) {
     SetCursor(row_ + 1, 1);

@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
-#include "console/text_console.h"
+#include "console/text_screen.h"
 
 namespace console {
 
@@ -59,6 +60,8 @@ class ScreenImage {
   void Clear();
   // Writes one glyph at the cursor, first ending the line if the cursor is past the end.
   void Put(std::uint8_t glyph);
+  // Writes the glyphs of `text` one by one, as Put.
+  void PutText(std::string_view text);
   // Column 1 of the next row, or, from the last text row down, the text rows
   // scrolled up one with the freed row blanked.
   void LineEnd();

@@ -1,24 +1,19 @@
 #include "console/text_console.h"
 
+#include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <optional>
-#include <utility>
 #include <vector>
 
+#include "input_queue.h"
 #include "key_decoder.h"
 #include "line_editor.h"
-#include "renderer.h"
+#include "messages.h"
 #include "screen_image.h"
+#include "view.h"
 
 namespace console {
 namespace {
-
-constexpr std::size_t kTypeAheadKeys = 4096;   // more than anyone types ahead
-constexpr std::int64_t kMessagePauseMs = 500;  // before "Hit any key" takes its key
-constexpr std::int64_t kBlinkHalfMs = 500;     // each phase of a blinking cell
 
 // splitmix64: spreads the seed's bits over the generator's state.
 std::uint64_t SplitMix(std::uint64_t& x) {
@@ -28,161 +23,50 @@ std::uint64_t SplitMix(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-// The faulting call's place in its binary, as two groups of four hex digits.
-std::string CodeLocation(std::uintptr_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((address >> 16) & 0xFFFF),
-                static_cast<unsigned>(address & 0xFFFF));
-  return text;
-}
-
-// Built for devices that all take cells (the web edition), the console
-// leaves the renderer out.
-#ifdef QUILLON_CELLS_ONLY
-constexpr bool kCellsOnly = true;
-#else
-constexpr bool kCellsOnly = false;
-#endif
-
-// The image as a device that draws the cells itself takes it.
-ScreenCells CellsOf(const ScreenImage& image, Blink blink, bool cursor_visible, bool bell) {
-  ScreenCells cells;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      cells.page[PageOffset(row, column)] = image.At(row, column).glyph;
-      cells.page[PageOffset(row, column) + 1] = image.At(row, column).attr;
-    }
-  }
-  cells.cursor_row = image.row();
-  cells.cursor_column = std::min(image.column(), kColumns);
-  cells.cursor_visible = cursor_visible;
-  cells.blink = blink == Blink::kGlyph   ? ScreenCells::Blink::kGlyph
-                : blink == Blink::kBlank ? ScreenCells::Blink::kBlank
-                                         : ScreenCells::Blink::kDevice;
-  cells.bell = bell;
-  return cells;
-}
-
 }  // namespace
 
-struct ConsoleState {
-  ConsoleState(Device& d, const ConsoleRules& r, const char* m, const RenderOptions& options)
-      : device(d), rules(r), module(m), renderer(options) {}
+// The console's parts and the waits that join them: bytes from the device
+// become keys in the input queue, the view brings the terminal up to date
+// before each wait, and the messages end a run on a fault or a Break.
+struct ConsoleState final : Messages::Waits {
+  ConsoleState(Device& d, const ConsoleRules& r, const char* module, const RenderOptions& options)
+      : device(d), rules(r), view(d, options), messages(image, *this, r.break_end, module) {}
 
   Device& device;
   const ConsoleRules rules;
-  const char* module;
   ScreenImage image;
-  Renderer renderer;
   KeyDecoder decoder;
-  std::deque<Key> keys;
-  bool break_pending = false;
-  int pending_scan = -1;  // the scan code an extended key still owes its second read
-  bool bell = false;
-  bool size_known = false;
-  TerminalSize size;
-  bool showing_size_notice = false;
-  bool asked_to_resize = false;
-  bool message_wait = false;  // waiting for the key that ends a Break or fault message
-  int view_top = 1;           // on a terminal one row short: the first image row shown
-  // Terminals disagree on blink, so the console blinks cells itself: from
-  // when a blinking cell came into view (-1: none in view), their glyph and
-  // a blank take turns.
-  std::int64_t blink_since = -1;
+  InputQueue input;
+  View view;
+  Messages messages;
   std::uint64_t random[4] = {1, 2, 3, 4};
 
-  TerminalSize CurrentSize() {
-    if (!size_known) {
-      size = device.Size();
-      size_known = true;
-    }
-    return size;
-  }
-
-  // Too small even for the view of 24 rows: only the size notice shows.
-  bool TooSmall() {
-    const TerminalSize s = CurrentSize();
-    return s.rows < kRows - 1 || s.columns < kColumns;
-  }
-
-  // At a key wait a terminal one row short shows the rows around the cursor:
-  // rows 2 to 25 when it is on row 25, else rows 1 to 24.
-  void ChooseView() { view_top = image.row() == kRows ? 2 : 1; }
-
-  // How blinking cells are to show now, starting the blink when the first
-  // comes into view.
-  Blink BlinkNow() {
-    const TerminalSize s = CurrentSize();
-    const int last = std::min(kRows, view_top + s.rows - 1);
-    if (TooSmall() || !image.HasBlinking(view_top, last)) {
-      blink_since = -1;
-      return Blink::kGlyph;
-    }
-    const std::int64_t now = device.NowMs();
-    if (blink_since < 0) blink_since = now;
-    return (now - blink_since) / kBlinkHalfMs % 2 == 0 ? Blink::kGlyph : Blink::kBlank;
-  }
-
-  // When the blinking cells change phase next; none without a blinking cell in view.
-  std::optional<std::int64_t> NextBlink() const {
-    if (blink_since < 0) return std::nullopt;
-    const std::int64_t now = device.NowMs();
-    return blink_since + ((now - blink_since) / kBlinkHalfMs + 1) * kBlinkHalfMs;
-  }
-
-  // The update that brings the terminal up to date with the image, or, while
-  // the terminal is too small, shows how large it must be.
-  std::string Frame(Blink blink) {
-    const TerminalSize s = CurrentSize();
-    std::string out;
-    if ((s.rows < kRows || s.columns < kColumns) && !asked_to_resize) {
-      out += "\x1b[8;25;80t";  // XTWINOPS 8: resize the text area to 25 rows, 80 columns
-      asked_to_resize = true;
-    }
-    if (TooSmall()) {
-      if (!showing_size_notice) out += renderer.SizeNotice(s);
-      showing_size_notice = true;
-    } else {
-      showing_size_notice = false;
-      out += renderer.Update(image, s, view_top, blink);
-    }
-    if (bell) out += '\a';  // BEL
-    bell = false;
-    return out;
-  }
-
-  void Present() {
-    if (kCellsOnly || device.TakesCells()) {
-      device.ShowCells(
-          CellsOf(image, BlinkNow(), image.cursor_visible(), std::exchange(bell, false)));
-      return;
-    }
-    std::string out = Frame(BlinkNow());
-    if (out.empty()) return;
-    device.SetLeaveBytes(renderer.LeaveBytes(image));
-    device.Write(out);
-  }
+  // Keys act where the terminal shows the image, and the key that ends a
+  // message acts under the size notice too.
+  bool KeysAct() { return messages.waiting_for_key() || !view.TooSmall(); }
 
   // Keys that arrive while only the size notice shows would act unseen: they
   // ring the bell and are dropped. Break always counts.
   void AddKeys(const std::vector<Key>& decoded) {
+    bool dropped = false;
     for (const Key& key : decoded) {
-      if (key.kind == Key::Kind::kBreak) {
-        break_pending = true;
-      } else if (TooSmall() && !message_wait) {
-        bell = true;
-      } else if (keys.size() < kTypeAheadKeys) {
-        keys.push_back(key);
+      if (key.kind != Key::Kind::kBreak && !KeysAct()) {
+        dropped = true;
+      } else {
+        input.Push(key);
       }
     }
-    if (bell) Present();
+    if (dropped) {
+      view.RingBell();
+      view.Present(image);
+    }
   }
 
   // One wait on the device, at most `timeout_ms` (negative: for ever), and
   // no longer than the decoder's next deadline or the blink's next phase.
   void Pump(std::int64_t timeout_ms) {
     std::vector<Key> decoded;
-    for (auto deadline : {decoder.Deadline(), NextBlink()}) {
+    for (auto deadline : {decoder.Deadline(), view.NextBlink()}) {
       if (!deadline) continue;
       std::int64_t left = std::max<std::int64_t>(0, *deadline - device.NowMs());
       if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
@@ -196,14 +80,11 @@ struct ConsoleState {
         decoder.Expire(device.NowMs(), decoded);
         break;
       case DeviceEvent::Kind::kBreak:
-        break_pending = true;
+        input.Push(Key::Break());
         break;
       case DeviceEvent::Kind::kResize:
       case DeviceEvent::Kind::kRedraw:
-        size_known = false;
-        showing_size_notice = false;
-        renderer.Invalidate();
-        Present();
+        view.Redraw(image);
         break;
       case DeviceEvent::Kind::kTerminate:
         throw ProgramExit{128 + event.signal};
@@ -214,81 +95,39 @@ struct ConsoleState {
   }
 
   // A timed wait: it keeps the view it found.
-  void SleepMs(std::int64_t milliseconds) {
-    Present();
+  void Sleep(std::int64_t milliseconds) override {
+    view.Present(image);
     const std::int64_t end = device.NowMs() + milliseconds;
     for (std::int64_t now = device.NowMs(); now < end; now = device.NowMs()) {
       Pump(end - now);
-      if (device.NowMs() < end) Present();  // the blinking cells' next phase
+      if (device.NowMs() < end) view.Present(image);  // the blinking cells' next phase
     }
   }
 
   // The next key, oldest first; Break comes before any waiting key. While
   // only the size notice shows, waiting keys stay where they are.
   Key NextKey() {
-    ChooseView();
+    view.FollowCursor(image);
     for (;;) {
-      if (break_pending) {
-        break_pending = false;
-        return Key::Break();
-      }
-      if (!keys.empty() && (message_wait || !TooSmall())) {
-        Key key = keys.front();
-        keys.pop_front();
-        return key;
-      }
-      Present();
+      if (auto key = input.Take(KeysAct())) return *key;
+      view.Present(image);
       Pump(-1);
     }
   }
 
-  void Write(std::string_view text) {
-    for (char c : text) image.Put(static_cast<std::uint8_t>(c));
-  }
-
-  // "Hit any key to return to system", a short pause, one key, a line end; then the end.
-  [[noreturn]] void HitAnyKeyAndEnd(int status) {
-    Write("Hit any key to return to system");
-    SleepMs(kMessagePauseMs);
-    keys.clear();  // only a key pressed after the message was readable ends it
-    break_pending = false;
-    message_wait = true;
-    NextKey();
-    image.LineEnd();
-    throw ProgramExit{status};
-  }
+  void ForgetKeys() override { input.Clear(); }
+  void AwaitKey() override { NextKey(); }
 
   [[noreturn]] void Fault(const void* where) {
-    std::string name(module);
-    name.resize(8, ' ');
-    image.LineEnd();
-    Write("Illegal function call in module " + name + " at address " +
-          CodeLocation(device.CodeOffset(where)));
-    image.LineEnd();
-    image.LineEnd();
-    // A fault is a failure: the program ends with status 1, not as a success.
-    HitAnyKeyAndEnd(1);
+    throw ProgramExit{messages.Fault(device.CodeOffset(where))};
   }
 
-  [[noreturn]] void Break() {
-    if (rules.break_end == ConsoleRules::BreakEnd::kHitAnyKey) {
-      image.ShowCursor(false);
-      Write("*Break*");
-      image.LineEnd();
-      HitAnyKeyAndEnd(0);
-    }
-    // The keyboard buffer is emptied, "^C" and a line end written, status 255.
-    keys.clear();
-    pending_scan = -1;
-    Write("^C");
-    image.LineEnd();
-    throw ProgramExit{255};
-  }
+  [[noreturn]] void Break() { throw ProgramExit{messages.Break()}; }
 
   // With break_acts_after_output, a Break noted since the last key read or
   // text output ends the program now.
   void BreakAfterOutput() {
-    if (rules.break_acts_after_output && break_pending) Break();
+    if (rules.break_acts_after_output && input.break_noted()) Break();
   }
 };
 
@@ -341,7 +180,7 @@ void TextConsole::PrintText(const Text& text) {
       image.column() != 1) {
     image.LineEnd();
   }
-  state_->Write(text);
+  image.PutText(text);
   state_->BreakAfterOutput();
 }
 
@@ -358,7 +197,7 @@ Text TextConsole::ReadLine() {
     for (;;) {
       bool bell = false;
       LineEditor::Progress progress = editor.Handle(s.NextKey(), bell);
-      s.bell = s.bell || bell;
+      if (bell) s.view.RingBell();
       if (progress == LineEditor::Progress::kBreak) s.Break();
       if (progress == LineEditor::Progress::kEntered) break;
     }
@@ -366,7 +205,7 @@ Text TextConsole::ReadLine() {
     if (auto item = ReadItem(editor.line())) return *item;
     // Enter has already moved to the row below; the refusal adds its own line ends.
     s.image.LineEnd();
-    s.Write("Redo from start");
+    s.image.PutText("Redo from start");
     s.image.LineEnd();
   }
 }
@@ -374,11 +213,7 @@ Text TextConsole::ReadLine() {
 Text TextConsole::ReadKey() {
   ConsoleState& s = *state_;
   s.BreakAfterOutput();
-  if (s.pending_scan >= 0) {
-    Text scan(1, static_cast<char>(s.pending_scan));
-    s.pending_scan = -1;
-    return scan;
-  }
+  if (auto scan = s.input.TakeOwedScan()) return Text(1, static_cast<char>(*scan));
   for (;;) {
     Key key = s.NextKey();
     switch (key.kind) {
@@ -387,7 +222,7 @@ Text TextConsole::ReadKey() {
       case Key::Kind::kUnmappable:
         break;  // no key
       case Key::Kind::kExtended:
-        if (s.rules.extended_key_reads_twice) s.pending_scan = key.code;
+        if (s.rules.extended_key_reads_twice) s.input.OweScan(key.code);
         return Text(1, '\0');
       case Key::Kind::kChar:
         return Text(1, static_cast<char>(key.code));
@@ -445,30 +280,16 @@ Text TextConsole::UpperCase(Text text) {
   return text;
 }
 
-void TextConsole::Sleep(std::int64_t milliseconds) { state_->SleepMs(milliseconds); }
+void TextConsole::Sleep(std::int64_t milliseconds) { state_->Sleep(milliseconds); }
 
-void TextConsole::Finish() {
-  ConsoleState& s = *state_;
-  if (kCellsOnly || s.device.TakesCells()) {
-    // Blinking cells are left to the device's blink, the cursor shown, as on a terminal.
-    s.device.ShowCells(CellsOf(s.image, Blink::kAttribute, true, std::exchange(s.bell, false)));
-    return;
-  }
-  s.ChooseView();  // the cursor the shell continues from is in view
-  // Blinking cells are left to the terminal's own blink.
-  const std::string frame = s.Frame(Blink::kAttribute);
-  // Only what differs goes out; a signal that cuts this write short finds
-  // the full bytes, right whatever the terminal shows.
-  s.device.SetLeaveBytes(s.renderer.LeaveBytes(s.image));
-  s.device.Write(frame + s.renderer.Leave(s.image));
-}
+void TextConsole::Finish() { state_->view.Finish(state_->image); }
 
 TextConsole::ModuleScope::ModuleScope(TextConsole& console, const char* module)
-    : console_(console), outer_(console.state_->module) {
-  console.state_->module = module;
+    : console_(console), outer_(console.state_->messages.module()) {
+  console.state_->messages.set_module(module);
 }
 
-TextConsole::ModuleScope::~ModuleScope() { console_.state_->module = outer_; }
+TextConsole::ModuleScope::~ModuleScope() { console_.state_->messages.set_module(outer_); }
 
 int RunOnDevice(Device& device, const ConsoleRules& rules, const char* module,
                 const RenderOptions& options, const ProgramBody& body,

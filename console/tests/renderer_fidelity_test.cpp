@@ -63,14 +63,53 @@ TEST(RendererFidelity, UnchangedImageWritesNothing) {
   }
 }
 
-TEST(RendererFidelity, UpdateIsSynchronizedAndSendsOnlyTheChange) {
+// A small update goes out bare, since a terminal takes it whole in one read;
+// a larger one is a synchronized update.
+TEST(RendererFidelity, OnlyALargeUpdateIsSynchronizedAndEachSendsOnlyTheChange) {
   Renderer renderer({});
   ScreenImage image;
-  renderer.Update(image, {25, 80});
+  const std::string first = renderer.Update(image, {25, 80});
+  EXPECT_GT(first.size(), Renderer::kWholeWriteBytes);
+  EXPECT_TRUE(first.starts_with("\x1b[?2026h") && first.ends_with("\x1b[?2026l"));
   image.At(10, 20) = Cell{'A', MakeAttr(14, 0, false)};
-  std::string update = renderer.Update(image, {25, 80});
   // The background is black already: only the foreground changes.
-  EXPECT_EQ(update, "\x1b[?2026h\x1b[10;20H\x1b[93mA\x1b[?2026l");
+  EXPECT_EQ(renderer.Update(image, {25, 80}), "\x1b[10;20H\x1b[93mA");
+}
+
+// Each text-mode colour in 256 colours: its nearest entry of the cube or the
+// grey ramp by squared distance in RGB, never one of the theme's 0-15.
+TEST(RendererFidelity, EachColourHasItsNearestEntryOf256) {
+  struct Row {
+    const char* label;
+    int colour;
+    int entry;
+  };
+  const Row rows[] = {
+      {"black 000000: cube 0,0,0", 0, 16},
+      {"blue 0000AA: cube 0,0,AF", 1, 19},
+      {"green 00AA00: cube 0,AF,0", 2, 34},
+      {"cyan 00AAAA: cube 0,AF,AF", 3, 37},
+      {"red AA0000: cube AF,0,0", 4, 124},
+      {"magenta AA00AA: cube AF,0,AF", 5, 127},
+      {"brown AA5500: cube AF,5F,0", 6, 130},
+      {"light grey AAAAAA: grey A8", 7, 248},
+      {"dark grey 555555: grey 58", 8, 240},
+      {"light blue 5555FF: cube 5F,5F,FF", 9, 63},
+      {"light green 55FF55: cube 5F,FF,5F", 10, 83},
+      {"light cyan 55FFFF: cube 5F,FF,FF", 11, 87},
+      {"light red FF5555: cube FF,5F,5F", 12, 203},
+      {"light magenta FF55FF: cube FF,5F,FF", 13, 207},
+      {"yellow FFFF55: cube FF,FF,5F", 14, 227},
+      {"white FFFFFF: cube FF,FF,FF", 15, 231},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Renderer::Nearest256(row.colour), row.entry) << row.label;
+  }
+  Renderer renderer({ColourMode::kPalette256, false});
+  ScreenImage image;
+  renderer.Update(image, {25, 80});
+  image.At(1, 1) = Cell{'A', MakeAttr(6, 0, false)};
+  EXPECT_EQ(renderer.Update(image, {25, 80}), "\x1b[H\x1b[38;5;130mA") << "SGR 38;5;n";
 }
 
 // Some terminals (mlterm) drop an SGR that sets a 24-bit foreground and a
@@ -94,37 +133,52 @@ TEST(RendererFidelity, TrueColourSetsForegroundAndBackgroundInSgrsApart) {
 }
 
 // The last bytes of a run go out after its last update and send only what
-// differs: the cursor to the image's, the reset, the cursor shown.
-TEST(RendererFidelity, LeaveSendsOnlyWhatDiffers) {
+// differs: the cursor to the image's, the reset, the cursor shown. Where the
+// cursor is not in column 1, a line end follows, so that the shell's prompt
+// starts a line; on the terminal's last row the terminal scrolls, and
+// nothing else changes.
+TEST(RendererFidelity, LeaveSendsOnlyWhatDiffersAndEndsTheLine) {
   struct Case {
     const char* label;
+    int rows;    // of the terminal
     bool shown;  // the cursor at the last update, at (25, 51)
     int row;     // the image's cursor at the end
     int column;
     const char* leave;
+    int end_row;  // the terminal's cursor after it, in column 1 unless it stays
+    bool scrolled;
   };
   const Case cases[] = {
-      {"shown in place: the reset alone", true, 25, 51, "\x1b[m"},
-      {"shown, then a row up: moved, the reset", true, 24, 51, "\x1b[A\x1b[m"},
+      {"in column 1: moved, the reset alone", 25, true, 25, 1, "\r\x1b[m", 25, false},
+      {"shown in place on the last row: the reset, a line end that scrolls", 25, true, 25, 51,
+       "\x1b[m\r\n", 25, true},
+      {"a row up: moved, the reset, a line end to the last row", 25, true, 24, 51,
+       "\x1b[A\x1b[m\r\n", 25, false},
+      {"a taller terminal: the line end goes to its row 26", 30, true, 25, 51, "\x1b[m\r\n", 26,
+       false},
       // Hidden, it stays after the last cell drawn, waiting to wrap there.
-      {"hidden, past the end of the last row: the reset, shown", false, 25, 81, "\x1b[m\x1b[?25h"},
+      {"hidden, past the end of the last row: the reset, shown, a line end", 25, false, 25, 81,
+       "\x1b[m\x1b[?25h\r\n", 25, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Renderer renderer({});
-    test_support::VtermScreen term(25, 80);
+    test_support::VtermScreen term(c.rows, 80);
     ScreenImage image;
     image.At(25, 50) = Cell{'x', 0x0F};
     image.SetCursor(25, 51);
     image.ShowCursor(c.shown);
-    term.Feed(renderer.Update(image, {25, 80}));
+    term.Feed(renderer.Update(image, {c.rows, 80}));
     image.SetCursor(c.row, c.column);
     const std::string leave = renderer.Leave(image);
     EXPECT_EQ(leave, c.leave);
     term.Feed(leave);
-    EXPECT_EQ(term.cursor_row(), c.row);
-    EXPECT_EQ(term.cursor_column(), std::min(c.column, kColumns));
+    EXPECT_EQ(term.cursor_row(), c.end_row);
+    EXPECT_EQ(term.cursor_column(), 1);
     EXPECT_TRUE(term.cursor_visible());
+    // The last screen stays, one row higher where the terminal scrolled.
+    EXPECT_EQ(term.At(c.scrolled ? 24 : 25, 50).character, U'x');
+    EXPECT_NE(term.At(c.scrolled ? 25 : 24, 50).character, U'x');
   }
 }
 
@@ -153,15 +207,15 @@ TEST(RendererFidelity, LeaveBytesRightWhateverTheTerminalShows) {
           image.At(2 + i % 2, 2 + 2 * (i / 2) + k) = Cell{'Q', MakeAttr(12, 0, true)};
         }
       }
-      image.SetCursor(25, 55);
+      image.SetCursor(24, 55);
       term.Feed(renderer.Update(image, {25, 80}, 1, Blink::kBlank));
       const std::string leave = renderer.LeaveBytes(image);
       EXPECT_LE(leave.size(), Renderer::kLeaveBytesRoom);
       term.Feed("\x1b[5;5H\x1b[1;7;44mjunk\x1b[3");  // an update cut short
       term.Feed("\x18\x1b[?2026l");                  // CAN, the end of the update
       term.Feed(leave);
-      EXPECT_EQ(term.cursor_row(), 25);
-      EXPECT_EQ(term.cursor_column(), 55);
+      EXPECT_EQ(term.cursor_row(), 25) << "column 1 of the row below the image's cursor";
+      EXPECT_EQ(term.cursor_column(), 1);
       EXPECT_TRUE(term.cursor_visible());
       const test_support::TerminalScreen shown = term.Shown();
       EXPECT_TRUE(shown.pen.plain && shown.pen.foreground == -1 && shown.pen.background == -1)

@@ -37,16 +37,23 @@ TEST(TerminalKind, ColourModeFromTheEnvironment) {
     const char* sty;
     ColourMode mode;
   };
-  constexpr ColourMode kExact = ColourMode::kTrueColour, kAnsi = ColourMode::kAnsi16;
+  constexpr ColourMode kExact = ColourMode::kTrueColour, kAnsi = ColourMode::kAnsi16,
+                       k256 = ColourMode::kPalette256;
   const Row rows[] = {
       {"nothing said", nullptr, nullptr, nullptr, kAnsi},
       {"COLORTERM=truecolor", "truecolor", "xterm-256color", nullptr, kExact},
       {"COLORTERM=24bit", "24bit", "xterm-256color", nullptr, kExact},
       {"TERM ending in -direct", nullptr, "xterm-direct", nullptr, kExact},
       {"TERM=direct is no -direct", nullptr, "direct", nullptr, kAnsi},
-      {"COLORTERM=yes", "yes", "xterm-256color", nullptr, kAnsi},
-      {"256 colours are not 24-bit", nullptr, "xterm-256color", nullptr, kAnsi},
+      {"COLORTERM=yes, TERM -256color", "yes", "xterm-256color", nullptr, k256},
+      {"xterm-256color: 256 colours, not 24-bit", nullptr, "xterm-256color", nullptr, k256},
+      {"tmux-256color", nullptr, "tmux-256color", nullptr, k256},
+      {"xterm: 16", nullptr, "xterm", nullptr, kAnsi},
+      {"linux: 16", nullptr, "linux", nullptr, kAnsi},
+      {"xterm-88color: 16", nullptr, "xterm-88color", nullptr, kAnsi},
+      {"-256color not at the end", nullptr, "xterm-256color-x", nullptr, kAnsi},
       {"inside GNU screen", "truecolor", "screen", "4242.pts-0.host", kAnsi},
+      {"inside GNU screen set up for 256", "truecolor", "screen-256color", "1.tty", k256},
       {"TERM -direct inside GNU screen", nullptr, "xterm-direct", "1.tty", kAnsi},
       {"STY set but empty", "24bit", "xterm", "", kExact},
   };

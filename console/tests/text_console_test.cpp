@@ -340,8 +340,9 @@ TEST(TextConsole, UpdatesHappenOnlyBeforeWaitsAndAtTheEnd) {
   EXPECT_EQ(device.writes.size(), 2u) << "the last update and the reset in one write";
   EXPECT_NE(device.writes.back().find("\x1b[m"), std::string::npos) << "attributes reset";
   EXPECT_NE(device.writes.back().find("\x1b[?25h"), std::string::npos);
-  // The last write may be cut short: a signal then sends the whole end.
-  EXPECT_EQ(device.leave_bytes, "\x1b[0m\x1b[1;4H\x1b[?25h");
+  // The last write may be cut short: a signal then sends the whole end, the
+  // line end after a cursor not in column 1 included.
+  EXPECT_EQ(device.leave_bytes, "\x1b[0m\x1b[1;4H\x1b[?25h\r\n");
 }
 
 TEST(TextConsole, SmallTerminalIsAskedToGrowAndShownWhatItNeeds) {

@@ -1,14 +1,8 @@
 #include "frames/frames.h"
 
 namespace frames {
-namespace {
 
-void PrintAt(console::TextConsole& console, int row, int column, const console::Text& text) {
-  console.MoveCursor(row, column);
-  console.PrintText(text);
-}
-
-}  // namespace
+using console::PrintAt;
 
 void DrawFrame(console::TextConsole& console, std::int16_t left, std::int16_t right,
                std::int16_t top, std::int16_t bottom, std::int16_t style) {

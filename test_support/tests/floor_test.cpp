@@ -27,46 +27,68 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
       {"a blank's foreground does not show",
        [](TerminalScreen&, TerminalScreen& after, FloorRules&) { after.At(5, 5).foreground = 3; },
        0},
-      {"one glyph: sync, CUP, SGR 93, the glyph",
+      {"one glyph: CUP, SGR 93, the glyph",
        [](TerminalScreen&, TerminalScreen& after, FloorRules&) {
          after.At(10, 20) = Look{U'A', 14, 0, false, true};
        },
-       16 + 8 + 5 + 1},
+       8 + 5 + 1},
+      {"one glyph in 256 colours: SGR 38;5;227",
+       [](TerminalScreen&, TerminalScreen& after, FloorRules& rules) {
+         rules.colour = console::ColourMode::kPalette256;
+         after.At(10, 20) = Look{U'A', 14, 0, false, true};
+       },
+       8 + 11 + 1},
       {"one glyph in 24-bit colour",
        [](TerminalScreen&, TerminalScreen& after, FloorRules& rules) {
          rules.colour = console::ColourMode::kTrueColour;
          after.At(10, 20) = Look{U'A', 14, 0, false, true};
        },
-       16 + 8 + 18 + 1},
+       8 + 18 + 1},
       {"the glyph under the cursor, in the pen's colour",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules&) {
          before.cursor_row = 10, before.cursor_column = 20;
          after.At(10, 20) = Look{U'A', 7, 0, false, true};
        },
-       16 + 1},
+       1},
       {"a box glyph on the next row: CR LF rewritten past, then CUF",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules&) {
          before.cursor_row = 3, before.cursor_column = 70;
          after.At(4, 2) = Look{U'\u2550', 7, 0, false, true};
        },
-       16 + 2 + 1 + 3},
+       2 + 1 + 3},
       {"after the last column only an absolute move: CR, LF",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules&) {
          before.cursor_row = 3, before.cursor_column = 80, before.cursor_pending = true;
          after.At(4, 1) = Look{U'x', 7, 0, false, true};
        },
-       16 + 2 + 1},
+       2 + 1},
       {"the cursor shown in another place",
        [](TerminalScreen&, TerminalScreen& after, FloorRules&) {
          after.cursor_visible = true, after.cursor_row = 25, after.cursor_column = 55;
        },
-       16 + 8 + 6},
+       8 + 6},
       {"the end with the cursor in place: the reset alone",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules& rules) {
          rules.leave = true;
          before.cursor_visible = after.cursor_visible = true;
        },
        3},
+      {"the end with the cursor in column 55: the reset, then CR LF",
+       [](TerminalScreen& before, TerminalScreen& after, FloorRules& rules) {
+         rules.leave = true;
+         before.cursor_visible = after.cursor_visible = true;
+         before.cursor_column = after.cursor_column = 55;
+       },
+       3 + 2},
+      {"five rows of box glyphs: too large to go without brackets",
+       [](TerminalScreen&, TerminalScreen& after, FloorRules&) {
+         for (int row = 2; row <= 6; ++row) {
+           for (int column = 1; column <= 80; ++column) {
+             after.At(row, column) = Look{U'\u2550', 14, 0, false, true};
+           }
+         }
+       },
+       16 + 1 + 5 + 400 * 3 + 4 * 2},  // the brackets, LF, SGR 93, the glyphs, CR LF
       {"a scroll of the whole screen: LF, the new row's blanks",
        [](TerminalScreen& before, TerminalScreen& after, FloorRules& rules) {
          for (int column = 1; column <= 80; ++column) {
@@ -79,7 +101,7 @@ TEST(Floor, SmallChangesCostWhatTheirBytesCount) {
          before.cursor_row = 25, before.cursor_column = 1;
          rules.scrolls = {{1, 25, 1}};
        },
-       16 + 1 + 80},
+       1 + 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -17,6 +17,16 @@ def expect_page(pane, number, waits_for, top=1, ended=False):
     pane.wait_for_cursor(PROMPT_END[0] - top + 1, PROMPT_END[1])
 
 
+def expect_left(pane, number, top=1):
+    """After the end the page stays, one row higher: the cursor was after the
+    prompt on the last row, and the line end for the shell's prompt scrolls.
+    The row it brings in, in the terminal's own colours, is the shell's."""
+    pane.rows -= 1
+    pane.expect(FIXTURES, "page%d" % number, top=top + 1, ended=True)
+    pane.rows += 1
+    pane.wait_for_cursor(pane.rows, 1)
+
+
 def main():
     tt.require_tmux()
     # Each colour mode through all three pages. In the 16 colours every key
@@ -38,7 +48,7 @@ def main():
             status = pane.status()
             assert status == 0, "exit status %d with %s" % (status, key)
             assert pane.modes_kept(), "terminal modes differ after the run"
-            expect_page(pane, 3, "Press Any Key To End", top, ended=True)  # page 3 stays
+            expect_left(pane, 3, top)
 
     # Ended on page 2, by a signal: its blinking name is left to the terminal's blink.
     with tt.Pane(sys.argv[1]) as pane:
@@ -47,7 +57,7 @@ def main():
         expect_page(pane, 2, "REFER TO OURSELVES AS")
         os.kill(pane.program_pid(), signal.SIGTERM)
         assert pane.status() == 128 + signal.SIGTERM
-        expect_page(pane, 2, "REFER TO OURSELVES AS", ended=True)
+        expect_left(pane, 2)
         assert pane.modes_kept()
 
     # A key without a character code counts twice: page 1 goes straight to page 3.

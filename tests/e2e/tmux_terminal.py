@@ -4,6 +4,7 @@ and the cursor."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -20,6 +21,20 @@ def _text_mode(ansi):
 _PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+_CUBE = (0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF)
+
+
+def _entry_colour(n):
+    """The text-mode colour that entry n (16-255) of the 256-colour palette
+    stands for: the one within 10 of it on each channel, else -1."""
+    if n >= 232:
+        rgb = (8 + 10 * (n - 232),) * 3
+    else:
+        rgb = (_CUBE[(n - 16) // 36], _CUBE[(n - 16) // 6 % 6], _CUBE[(n - 16) % 6])
+    for colour, want in enumerate(_PALETTE):
+        if all(abs(c - (want >> s & 0xFF)) <= 10 for c, s in zip(rgb, (16, 8, 0))):
+            return colour
+    return -1
 
 
 def require_tmux():
@@ -28,17 +43,34 @@ def require_tmux():
         sys.exit(SKIP)
 
 
-class Pane:
-    """One program in its own tmux server, 80x25 unless told otherwise."""
+def clock_preload(scale):
+    """The variables that run a program's clock `scale` times fast (the
+    scaled clock library, whose path the build gives in
+    QUILLON_SCALED_CLOCK), as shell assignments; none for the real clock."""
+    if scale == 1:
+        return ""
+    library = os.environ.get("QUILLON_SCALED_CLOCK")
+    if not library:
+        print("QUILLON_SCALED_CLOCK is not set (ctest sets it): the turns run in real time")
+        return ""
+    return "LD_PRELOAD=%s QUILLON_CLOCK_SCALE=%g " % (shlex.quote(library), scale)
 
-    def __init__(self, program, env=None, columns=80, rows=25):
+
+class Pane:
+    """One program in its own tmux server, 80x25 unless told otherwise. With
+    `clock_scale`, the program (and only the program: not tmux, not the
+    shell around it) runs on a clock that many times fast, its pauses that
+    many times shorter."""
+
+    def __init__(self, program, env=None, columns=80, rows=25, clock_scale=1):
         self.rows = min(rows, 25)  # rows of the screen the pane can show
         self.dir = tempfile.mkdtemp(prefix="e2e-")
         self.socket = os.path.join(self.dir, "tmux")
         wrapper = os.path.join(self.dir, "run.sh")
         with open(wrapper, "w") as f:
-            f.write('#!/bin/sh\nstty -g > "$1/before"\n"$2"\necho $? > "$1/status.tmp"\n'
-                    'stty -g > "$1/after"\nmv "$1/status.tmp" "$1/status"\nexec sleep 600\n')
+            f.write('#!/bin/sh\nstty -g > "$1/before"\n%s"$2"\necho $? > "$1/status.tmp"\n'
+                    'stty -g > "$1/after"\nmv "$1/status.tmp" "$1/status"\nexec sleep 600\n'
+                    % clock_preload(clock_scale))
         os.chmod(wrapper, 0o755)
         environment = dict(os.environ)
         environment.pop("COLORTERM", None)
@@ -234,7 +266,8 @@ class _Pen:
                 self.bg = None
             elif v in (38, 48) and i + 1 < len(values):
                 if values[i + 1] == 5:
-                    colour = _text_mode(values[i + 2]) if values[i + 2] < 16 else -1
+                    n = values[i + 2]
+                    colour = _text_mode(n) if n < 16 else _entry_colour(n)
                     i += 2
                 else:
                     rgb = (values[i + 2] << 16) | (values[i + 3] << 8) | values[i + 4]

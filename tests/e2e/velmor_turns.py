@@ -2,6 +2,9 @@
 
 import time
 
+# The clock scale of the turns that need not take their real time; one real
+# turn (velmor_turn_test.py) pins the real five seconds and one second.
+FAST = 8
 QUESTION = "Will it rain?"  # the question of the question and verdict fixtures
 PROMPT = "Do you want to ask another question?"
 FAREWELL = ("THANK YOU FOR CONSULTING THE QUILLON VELMOR BOARD. COME BACK TO",
@@ -39,8 +42,7 @@ def turn(pane, fixtures, during_glide=None):
     gliding = pane.wait_for(lambda t: "PLACE FINGERS" not in t, timeout=10)
     pane.wait_for_cursor(shown=False)
     if during_glide is not None:
-        time.sleep(1)
-        pane.keys(during_glide)
+        pane.keys(during_glide)  # the finger box is gone: the glide is on
         ended = pane.wait_for(lambda t: QUESTION not in t, timeout=20)
         return shown, gliding, ended
     ended = pane.wait_for_text(PROMPT, timeout=20)
@@ -49,11 +51,27 @@ def turn(pane, fixtures, during_glide=None):
     return shown, gliding, ended
 
 
-def expect_timing(shown, gliding, ended):
-    finger_box, glide = gliding - shown, ended - gliding
-    print("finger box %.2f s, glide %.2f s" % (finger_box, glide))
-    assert 4.8 <= finger_box <= 5.8, "finger box stood %.2f s" % finger_box
-    assert 11.5 <= glide <= 13.0, "glide took %.2f s" % glide
+def hit_any_key(pane, key="x"):
+    """Ends the message on the screen with `key`, once its short pause (half
+    a second of the program's time, at most) is over: keys typed sooner are
+    forgotten."""
+    pane.wait_for_text("Hit any key to return to system")
+    time.sleep(0.6)
+    pane.keys(key)
+
+
+def expect_timing(shown, gliding, ended, scale=1):
+    """The finger box stood five seconds and the glide took twelve, on the
+    program's clock, which runs `scale` times the real one. In real time
+    both bounds hold; on a fast clock only the lower ones, that neither was
+    cut short, since how much longer a loaded machine takes is noise."""
+    finger_box, glide = (gliding - shown) * scale, (ended - gliding) * scale
+    print("finger box %.2f s, glide %.2f s (the program's time)" % (finger_box, glide))
+    assert 4.8 <= finger_box, "finger box stood %.2f s" % finger_box
+    assert 11.5 <= glide, "glide took %.2f s" % glide
+    if scale == 1:
+        assert finger_box <= 5.8, "finger box stood %.2f s" % finger_box
+        assert glide <= 13.0, "glide took %.2f s" % glide
 
 
 def farewell(pane):

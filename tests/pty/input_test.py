@@ -8,9 +8,9 @@ import signal
 import threading
 import time
 
-from programs import VELMOR, at_question, ends_restored, run
+from programs import VELMOR, at_question, ends_restored, process_state, run
 from pty_session import PtySession
-from renderer_output import SYNC_BEGIN, foreign_output
+from renderer_output import foreign_output
 
 
 def test_paste():
@@ -37,7 +37,7 @@ def test_paste():
         assert session.resident_kib() < 8 * 1024, "peak resident %d KiB" % session.resident_kib()
         session.send(b"\r")
         session.wait_output(b"PLACE FINGERS", timeout=10)
-        assert session.process_state() in "SR"
+        assert process_state(session.pid) in ("S", "R")
         print("ok: 10 MB paste, peak resident %d KiB, cpu %.2f s" %
               (session.resident_kib(), session.cpu_seconds()))
         session.signal(signal.SIGTERM)
@@ -51,14 +51,14 @@ def test_hostile_input():
     junk += b"\x1b]0;title\x07\x1b[2J\x1bc\x1b[?1049h\x1bP+q\x1b\\\x9b31m"
     with PtySession([VELMOR]) as session:
         at_question(session)
+        session.settle()  # the question's screen drawn whole
         mark = len(session.output())
         for i in range(0, len(junk), 512):
             session.send(junk[i:i + 512].replace(b"\r", b"").replace(b"\n", b"")
                          .replace(b"\x03", b"").replace(b"\x1c", b""))
         session.settle()
         out = session.output()
-        echoed = out[out.index(SYNC_BEGIN, mark):]  # from the first update after the question's
-        foreign = foreign_output(echoed)
+        foreign = foreign_output(out[mark:])
         assert not foreign, "more than the renderer's own output reached the terminal: " + foreign
         session.signal(signal.SIGTERM)
         ends_restored(session, 128 + 15)

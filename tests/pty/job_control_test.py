@@ -9,25 +9,30 @@ import random
 import re
 import shutil
 import signal
+import sys
 import termios
 import time
 
-from programs import (NOTICE, VELMOR, at_page_one, block_output, each_row,
-                      ends_restored, run, wait_state)
+from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_question, awaits_key,
+                      block_output, each_row, ends_restored, process_state, run, wait_state)
 from pty_session import PtySession
 from renderer_output import SEQUENCE, SHOW_CURSOR, SYNC_BEGIN
 
 
 def test_stop_and_continue():
-    """SIGTSTP, SIGTTIN or SIGTTOU from outside: the terminal given back,
-    stopped; continued: raw mode again and the screen drawn once."""
+    """SIGTSTP, SIGTTIN or SIGTTOU from outside, or Ctrl+Z typed: the
+    terminal given back, stopped; continued: raw mode again and the screen
+    drawn once. Ctrl+Z is never a key."""
     def check(label, number):
         with PtySession([NOTICE], job_control=True) as session:
             at_page_one(session)
             raw = session.modes_now()
             assert raw != session.modes_before, "raw mode while running"
-            session.signal(number)
-            wait_state(session, "T", 2.0)
+            if number:
+                session.signal(number)
+            else:
+                session.send(b"\x1a")
+            wait_state(session.pid, "T", 2.0)
             assert session.modes_kept(), "the terminal is given back before the stop"
             mark = len(session.output())
             session.wait_output(SHOW_CURSOR, start=mark - 16)  # the cursor shown at the stop
@@ -38,11 +43,34 @@ def test_stop_and_continue():
             redraw = session.output()[mark:]
             assert redraw.count(b"\xe2\x96\x91") >= 80, "the whole screen is drawn again"
             assert redraw.count(SYNC_BEGIN) == 1, "drawn again once"
-            session.send(b"abc")
+            session.send(b"a")  # the first key after the stop: Ctrl+Z was none
+            session.wait_output(NOTICE_PAGES[1], start=mark)
+            session.send(b"bc")
             ends_restored(session, 0)
 
     each_row([("SIGTSTP", signal.SIGTSTP), ("SIGTTIN sent with kill", signal.SIGTTIN),
-              ("SIGTTOU sent with kill", signal.SIGTTOU)], check)
+              ("SIGTTOU sent with kill", signal.SIGTTOU), ("Ctrl+Z typed", None)], check)
+
+
+def test_suspend_key():
+    """Ctrl+Z in velmor's question, among typed letters: the letters before
+    it are taken, the program stops, and on continuing the entry holds them
+    and no Ctrl+Z, whose glyph (an arrow) never shows."""
+    with PtySession([VELMOR], job_control=True) as session:
+        at_question(session)
+        session.send(b"ab\x1a")
+        wait_state(session.pid, "T", 2.0)
+        assert session.modes_kept(), "the terminal is given back before the stop"
+        mark = len(session.output())
+        session.signal(signal.SIGCONT)
+        session.wait_output(b"ENTER YOUR QUESTION BELOW:", start=mark)
+        session.send(b"c")
+        session.wait_output(b"c", start=len(session.output()))
+        awaits_key(session.pid)
+        assert b"\xe2\x86\x92" not in session.output(), "Ctrl+Z read as a key"
+        assert b"ab" in session.output()[mark:], "the letters before it kept"
+        session.signal(signal.SIGTERM)
+        ends_restored(session, 128 + 15)
 
 
 def test_signal_storm():
@@ -53,7 +81,7 @@ def test_signal_storm():
         for _ in range(3):
             session.signal(signal.SIGTSTP)
             time.sleep(0.05)
-        wait_state(session, "T", 1.0)
+        wait_state(session.pid, "T", 1.0)
         session.resume_reading()
         session.signal(signal.SIGCONT)  # one continue for the one stop
 
@@ -88,8 +116,9 @@ def test_signal_storm():
         with PtySession([NOTICE], rows=size[0], columns=size[1], job_control=True) as session:
             at_page_one(session)
             act(session)
-            time.sleep(1.0)
-            assert session.process_state() != "T", "stopped at the end"
+            mark = len(session.output())
+            session.send(b"a")  # running, not stopped: the next page comes
+            session.wait_output(NOTICE_PAGES[1], start=mark)
             session.signal(signal.SIGTERM)
             ends_restored(session, 128 + 15)
 
@@ -97,18 +126,21 @@ def test_signal_storm():
 
 
 class Shell:
-    """An interactive bash with job control on a terminal of its own, as a
-    user has it. Job changes are reported at once (set -b)."""
+    """An interactive shell with job control on a terminal of its own, as a
+    user has it, without its start-up files: bash (job changes reported at
+    once, set -b), zsh or dash."""
 
     PROMPT = b"<ready>"
+    ARGUMENTS = {"bash": ["--norc", "--noprofile", "-i"], "zsh": ["-f", "-i"], "dash": ["-i"]}
 
-    def __init__(self):
-        self.pty = PtySession([shutil.which("bash"), "--norc", "--noprofile", "-i"],
+    def __init__(self, name="bash"):
+        self.pty = PtySession([shutil.which(name)] + self.ARGUMENTS[name],
                               env={"PS1": self.PROMPT.decode(), "HISTFILE": "/dev/null",
                                    "TERM": "xterm", "PROMPT_COMMAND": ""})
         self.prompts = 0
         self.await_prompt()
-        self.run("set -b")
+        if name == "bash":
+            self.run("set -b")
 
     def await_prompt(self, timeout=15.0):
         end = time.monotonic() + timeout
@@ -136,7 +168,7 @@ class Shell:
         self.type(program)
         end = time.monotonic() + 15
         while True:
-            children = [p for p in _children(self.pty.pid) if _state(p)]
+            children = [p for p in _children(self.pty.pid) if process_state(p)]
             if children:
                 return children[0]
             assert time.monotonic() < end, "the job did not start"
@@ -165,22 +197,6 @@ def _children(pid):
         return [int(p) for p in f.read().split()]
 
 
-def _state(pid):
-    """A process's state (R, S, T, Z...), or None when it has gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return None
-
-
-def _wait_state(pid, wanted, timeout=15.0):
-    end = time.monotonic() + timeout
-    while _state(pid) not in wanted:
-        assert time.monotonic() < end, "state %s, not %s" % (_state(pid), wanted)
-        time.sleep(0.02)
-
-
 def test_shell_jobs():
     """Each row starts velmor as a job, stops it in one way or another, and
     then ends it with `kill %1` (or a crash) or brings it back with `fg`."""
@@ -191,17 +207,22 @@ def test_shell_jobs():
 
     def tstp(shell, job):  # kill -TSTP, as Ctrl+Z would in a program that takes it
         os.kill(job, signal.SIGTSTP)
-        _wait_state(job, "T")
+        wait_state(job, "T")
         shell.await_prompt()  # the shell has the terminal again
 
     def tstp_bg(shell, job):  # then bg: running in the background, so stopped again
         tstp(shell, job)
         shell.run("bg")  # the continue makes it run: a stop now is its own
-        _wait_state(job, "T")
+        wait_state(job, "T")
+
+    def ctrl_z(shell, job):  # Ctrl+Z typed: the program gives the terminal back and stops
+        shell.pty.send(b"\x1a")
+        wait_state(job, "T")
+        shell.await_prompt()
 
     def sigstop(shell, job):  # a stop the program cannot see; the shell takes its modes back
         os.kill(job, signal.SIGSTOP)
-        _wait_state(job, "T")
+        wait_state(job, "T")
         shell.await_prompt()
 
     # (label, started in the background, how it is stopped, how it goes on)
@@ -212,6 +233,8 @@ def test_shell_jobs():
         ("velmor, kill -TSTP, fg", False, tstp, "fg"),
         ("velmor, kill -TSTP, bg, kill %1", False, tstp_bg, "kill"),
         ("velmor, kill -TSTP, bg, fg", False, tstp_bg, "fg"),
+        ("velmor, Ctrl+Z, kill %1", False, ctrl_z, "kill"),
+        ("velmor, Ctrl+Z, fg", False, ctrl_z, "fg"),
         ("velmor, kill -STOP, kill %1", False, sigstop, "kill"),
         ("velmor, kill -STOP, fg", False, sigstop, "fg"),
         ("velmor, kill -STOP, a crash in the background", False, sigstop, "crash"),
@@ -226,7 +249,7 @@ def test_shell_jobs():
                 shell.wait_output(title, start=mark)
                 assert shell.modes_are_raw(), "raw mode in the foreground"
             stop(shell, job)
-            _wait_state(job, "T")
+            wait_state(job, "T")
             stopped = shell.mark()
             assert not shell.modes_are_raw(), "the shell's modes while the job is stopped"
             if in_background:
@@ -239,27 +262,67 @@ def test_shell_jobs():
                     shell.type("kill %1")
                 shell.wait_output(b"Exit 143" if then == "kill" else b"Segmentation fault",
                                   start=stopped)
-                _wait_state(job, (None,))
+                wait_state(job, (None,))
                 assert not shell.drew_since(stopped), "drew after the stop"
                 assert not shell.modes_are_raw(), "the shell's modes after the end"
                 return
             shell.type("fg")
             shell.wait_output(title, start=stopped)
-            time.sleep(0.3)
+            awaits_key(job)
             assert shell.modes_are_raw(), "raw mode again in the foreground"
             drawn = shell.pty.output()[stopped:]
             assert drawn.count(SYNC_BEGIN) == 1, "drawn %d times" % drawn.count(SYNC_BEGIN)
             shell.pty.send(b"\x1c")  # Break, then a key: the end
             shell.wait_output(b"Hit any key to return to system", start=stopped)
-            time.sleep(0.7)
+            awaits_key(job)  # past the pause before the key is taken
             shell.pty.send(b"k")
             shell.await_prompt()
-            _wait_state(job, (None,))
+            wait_state(job, (None,))
             assert not shell.modes_are_raw(), "the shell's modes after the end"
         finally:
             shell.close()
 
     each_row(rows, check)
+
+
+def test_shells_kill():
+    """What ends a stopped background job in each shell: bash and zsh end it
+    with `kill %1` (they continue it after the SIGTERM); dash sends no
+    SIGCONT, so the job stays stopped until `kill -CONT %1` or `fg`."""
+    # (label, shell, the commands in turn, whether the job is still there after each)
+    rows = [
+        ("bash: kill %1", "bash", [("kill %1", False)]),
+        ("zsh: kill %1", "zsh", [("kill %1", False)]),
+        ("dash: kill %1, then kill -CONT %1", "dash", [("kill %1", True), ("kill -CONT %1", False)]),
+        ("dash: kill %1, then fg", "dash", [("kill %1", True), ("fg", False)]),
+    ]
+
+    missing = [name for name in ("bash", "zsh", "dash") if shutil.which(name) is None]
+
+    def check(label, name, steps):
+        if name in missing:
+            print("   %s is not installed: the row is skipped" % name)
+            return
+        shell = Shell(name)
+        try:
+            job = shell.start(VELMOR, True)
+            wait_state(job, "T")  # in the background it stops before it draws
+            for command, stays in steps:
+                shell.run(command)
+                shell.run("echo done")  # the command has acted: the shell runs the next
+                if stays:
+                    assert process_state(job) == "T", "state %s after %s" % (
+                        process_state(job), command)
+                else:
+                    wait_state(job, (None, "Z"))
+            assert not shell.modes_are_raw(), "the shell's modes after the end"
+        finally:
+            shell.close()
+
+    each_row(rows, check)
+    if missing:
+        print("skipped: %s missing (apt-get install %s)" % (", ".join(missing), " ".join(missing)))
+        sys.exit(77)
 
 
 def test_nested_shell():
@@ -284,7 +347,7 @@ def test_nested_shell():
             if setting:
                 shell.run(setting)
             job = shell.start(VELMOR, True)
-            _wait_state(job, "T")
+            wait_state(job, "T")
             mark = shell.mark()
             shell.run("exit")  # "There are stopped jobs."
             shell.run("exit")
@@ -296,7 +359,7 @@ def test_nested_shell():
                     pid = 0
                 if pid:
                     break
-                assert time.monotonic() < end, "the job is still there: %s" % _state(job)
+                assert time.monotonic() < end, "the job is still there: %s" % process_state(job)
                 time.sleep(0.02)
             got = os.waitstatus_to_exitcode(code)
             assert got == status, "exit status %d, wanted %d" % (got, status)

@@ -5,54 +5,88 @@ that cannot take the terminal."""
 
 import os
 import select
+import shutil
 import signal
 import subprocess
+import sys
 import threading
 import time
 
-from programs import (FAILING_CALL, FAULT, NOTICE, TITLE_CURSOR, VELMOR, at_page_one, at_question,
-                      at_title, each_row, ends_restored, run, wait_state)
+from programs import (FAILING_CALL, FAULT, NOTICE, NOTICE_PAGES, TITLE_CURSOR, VELMOR,
+                      at_page_one, at_question, at_title, awaits_key, each_row, ends_restored,
+                      run, scaled, to_page, wait_state)
 from pty_session import PtySession
+
+# Where each end leaves the cursor: column 1, of the row below where the
+# image had it unless it was there already. On the last row the line end
+# scrolls, and the cursor stays on that row.
+LAST_ROW = (25, 1)
+AFTER_FAREWELL = (3, 1)  # below its two lines
 
 
 def keys(*chunks):
+    """Each chunk once the program waits for a key with nothing else to wait
+    for: chunks that bring no new screen between them."""
     def act(s):
         for chunk in chunks:
-            time.sleep(0.7)  # past the short pause before "Hit any key"
+            awaits_key(s.pid)
             s.send(chunk)
     return act
 
 
-def signal_then(number, *chunks):
+MESSAGE = b"Hit any key to return to system"
+
+
+def then_key(marker, key):
+    """Once `marker` shows and the program waits for a key, past its pause, `key`."""
+    def act(s):
+        s.wait_output(marker)
+        awaits_key(s.pid)
+        s.send(key)
+    return act
+
+
+def signal_then(number, *then):
     def act(s):
         s.signal(number)
-        keys(*chunks)(s)
+        for step in then:
+            step(s)
     return act
 
 
 def test_exit_paths():
     def farewell(s):
-        keys(b"\r", b"n")(s)
-        s.wait_output(b"GOODBYE FOR NOW!!", timeout=25)
+        keys(b"\r")(s)
+        then_key(b"Do you want to ask another question?", b"n")(s)
+        s.wait_output(b"GOODBYE FOR NOW!!")
+
+    def break_key(key):
+        return lambda s: (keys(key)(s), then_key(MESSAGE, b"k")(s))
 
     # (label, program, how to reach the point, what to do there, status[, cursor])
     rows = [
-        ("notice: normal end", NOTICE, at_page_one, keys(b"a", b"b", b"c"), 0),
-        ("notice: Ctrl+\\", NOTICE, at_page_one, keys(b"\x1c"), 255),
+        ("notice: normal end, the line ended", NOTICE, at_page_one,
+         lambda s: (to_page(s, 3), s.send(b"c")), 0, LAST_ROW),
+        ("notice: Ctrl+\\, ^C ends its line itself", NOTICE, at_page_one, keys(b"\x1c"), 255,
+         LAST_ROW),
         ("notice: SIGINT", NOTICE, at_page_one, signal_then(signal.SIGINT), 255),
         ("notice: SIGTERM", NOTICE, at_page_one, signal_then(signal.SIGTERM), 128 + 15),
         ("notice: SIGHUP", NOTICE, at_page_one, signal_then(signal.SIGHUP), 128 + 1),
         ("notice: SIGSEGV", NOTICE, at_page_one, signal_then(signal.SIGSEGV), 128 + 11),
-        ("velmor: farewell", VELMOR, at_question, farewell, 0),
-        ("velmor: Ctrl+\\ at the question", VELMOR, at_question, keys(b"\x1c", b"k"), 0),
-        ("velmor: Ctrl+C at the question", VELMOR, at_question, keys(b"\x03", b"k"), 0),
-        ("velmor: SIGINT at the question", VELMOR, at_question, signal_then(signal.SIGINT, b"k"), 0),
+        ("velmor: farewell, its line ended already", VELMOR, at_question, farewell, 0,
+         AFTER_FAREWELL),
+        ("velmor: Ctrl+\\ at the question", VELMOR, at_question, break_key(b"\x1c"), 0, (4, 1)),
+        ("velmor: SIGTERM in the question's entry, the line ended", VELMOR, at_question,
+         lambda s: (s.send(b"Will"), s.wait_output(b"Will"), s.signal(signal.SIGTERM)),
+         128 + 15, (3, 1)),
+        ("velmor: Ctrl+C at the question", VELMOR, at_question, break_key(b"\x03"), 0),
+        ("velmor: SIGINT at the question", VELMOR, at_question,
+         signal_then(signal.SIGINT, then_key(MESSAGE, b"k")), 0),
         ("velmor: SIGTERM", VELMOR, at_question, signal_then(signal.SIGTERM), 128 + 15),
         ("velmor: SIGHUP", VELMOR, at_question, signal_then(signal.SIGHUP), 128 + 1),
         ("velmor: SIGABRT", VELMOR, at_question, signal_then(signal.SIGABRT), 128 + 6),
         ("velmor: SIGSEGV", VELMOR, at_question, signal_then(signal.SIGSEGV), 128 + 11),
-        ("a fault through the library", FAULT,
-         lambda s: s.wait_output(b"Hit any key to return to system"), keys(b"k"), 1),
+        ("a fault through the library", FAULT, lambda s: None, then_key(MESSAGE, b"k"), 1),
         # Every signal whose default ends the program, the real-time ones
         # included; those whose default is a core dump as a crash. Each
         # leaves the cursor where the image has it.
@@ -69,10 +103,49 @@ def test_exit_paths():
     ]
 
     def check(label, program, reach, act, status, cursor=None):
-        with PtySession([program]) as session:
+        # velmor's turns on the scaled clock: the pauses and the glide, 17 s, in under one.
+        with PtySession([program], env=scaled()) as session:
             reach(session)
             act(session)
             ends_restored(session, status, cursor)
+            if label.startswith("notice: normal end"):  # the page stays, the prompt below it
+                out = session.output()
+                assert out.endswith(b"\x1b[m\r\n"), "ends %r" % out[-20:]
+
+    each_row(rows, check)
+
+
+def test_signal_at_the_end():
+    """A terminating signal that comes after the ending key but before the
+    program has ended is never reported as success: 128 + its number."""
+    def notice_end(session):
+        at_page_one(session)
+        to_page(session, 3)
+        awaits_key(session.pid)
+        session.send(b"c")
+
+    def velmor_break_message(session):  # velmor's quick end with status 0
+        at_question(session)
+        session.send(b"\x1c")
+        then_key(MESSAGE, b"k")(session)
+
+    # (label, program, the way to the ending key, signal, milliseconds after it).
+    # In real time: the end takes some 20 ms, on the scaled clock 1.
+    rows = [("%s, %s %d ms after the ending key" % (name, signal.Signals(number).name, ms),
+             program, way, number, ms)
+            for name, program, way in (("notice's third key", NOTICE, notice_end),
+                                       ("velmor's key after Break", VELMOR, velmor_break_message))
+            for number in (signal.SIGTERM, signal.SIGHUP) for ms in (0, 5)]
+
+    def check(label, program, way, number, ms, runs=3):
+        for run_ in range(runs):
+            with PtySession([program]) as session:
+                way(session)
+                time.sleep(ms / 1000)
+                session.signal(number)
+                got = session.wait_exit()
+                assert got == 128 + number, "run %d: exit status %d" % (run_ + 1, got)
+                assert session.modes_kept(), "run %d: modes differ after the end" % (run_ + 1)
 
     each_row(rows, check)
 
@@ -104,8 +177,8 @@ def test_ignored_at_start():
         with PtySession([NOTICE], ignored=ignored) as session:
             at_page_one(session)
             session.signal(first)
-            time.sleep(0.5)
-            assert session.process_state() in "SR", "it ended"
+            session.send(b"a")  # the signal changed nothing: the key turns the page
+            session.wait_output(NOTICE_PAGES[1])
             end(session)
 
     each_row(rows, check)
@@ -123,6 +196,35 @@ def test_terminal_goes_away():
 
     each_row([("velmor at the question", VELMOR, at_question),
               ("notice at its first page", NOTICE, at_page_one)], check)
+
+
+def test_no_controlling_terminal():
+    """Standard input and output one terminal, but none controlling: the
+    program runs on them, a whole notice run, and gives the modes back."""
+    def setsid(program):
+        return [shutil.which("setsid"), "-w", program]
+
+    def su_nobody(program):  # the terminal is root's: nobody cannot open it by its name
+        return [shutil.which("su"), "nobody", "-s", "/bin/sh", "-c", program]
+
+    # (label, command line, needs root)
+    rows = [("setsid", setsid, False), ("su nobody -c, the terminal root's", su_nobody, True)]
+    skipped = []
+
+    def check(label, command, needs_root):
+        if needs_root and (os.geteuid() != 0 or shutil.which("su") is None):
+            skipped.append(label)
+            return
+        with PtySession(command(NOTICE)) as session:
+            at_page_one(session)
+            to_page(session, 3)
+            session.send(b"c")
+            ends_restored(session, 0, LAST_ROW)
+
+    each_row(rows, check)
+    if skipped:
+        print("skipped (not root, or no su): " + "; ".join(skipped))
+        sys.exit(77)
 
 
 def test_no_terminal():
@@ -214,7 +316,7 @@ def test_typed_ahead():
         with PtySession([program]) as session:
             reach(session)
             session.signal(signal.SIGSTOP)
-            wait_state(session, "T", 2.0)
+            wait_state(session.pid, "T", 2.0)
             session.send(b"echo typed ahead\r")
             time.sleep(0.2)
             session.signal(number)

@@ -1,7 +1,9 @@
 """The programs under test, and the steps the pty tests of every theme share:
-reaching a screen, checking an end, and running a table of rows so that
-every failing row is reported, not only the first."""
+reaching a screen, walking notice's pages, checking an end, waiting for a
+process to reach a state, and running a table of rows so that every failing
+row is reported, not only the first."""
 
+import os
 import re
 import signal
 import sys
@@ -14,6 +16,16 @@ VELMOR, NOTICE, FAULT = sys.argv[2], sys.argv[3], sys.argv[4]
 FAILING_CALL = sys.argv[5] if len(sys.argv) > 5 else None
 
 TITLE_CURSOR = (19, 1)  # below "PRESS ANY KEY TO BEGIN", where velmor's title waits
+# notice's three pages, each by a text only it shows.
+NOTICE_PAGES = (b"Press Any Key To Continue", b"REFER TO OURSELVES AS", b"Press Any Key To End")
+# The preloaded clock that runs a program's time faster (test_support/scaled_clock.cpp).
+SCALED_CLOCK = os.environ.get("QUILLON_SCALED_CLOCK")
+
+
+def scaled(scale=20):
+    """The environment that runs a program's clocks and waits `scale` times fast."""
+    assert SCALED_CLOCK, "QUILLON_SCALED_CLOCK names no preload"
+    return {"LD_PRELOAD": SCALED_CLOCK, "QUILLON_CLOCK_SCALE": str(scale)}
 
 
 def given_back(output):
@@ -23,9 +35,10 @@ def given_back(output):
     return bool(GIVEN_BACK.search(output)) and shown
 
 
-def final_cursor(output, columns=80):
+def final_cursor(output, columns=80, rows=25):
     """Where the output leaves the cursor: its last cursor position (CUP),
-    followed through the moves, line feeds and glyphs after it."""
+    followed through the moves, line feeds (which scroll on the last row)
+    and glyphs after it."""
     places = list(CURSOR_PLACE.finditer(output))
     if not places:
         return None
@@ -51,7 +64,7 @@ def final_cursor(output, columns=80):
         c = rest[at]
         if c in "\r\n\b":
             column = 1 if c == "\r" else column - 1 if c == "\b" else column
-            row += c == "\n"
+            row = min(row + (c == "\n"), rows)
         elif c >= " ":
             column = min(column + 1, columns)  # a glyph in the last column: the cursor stays
         at += 1
@@ -86,18 +99,51 @@ def at_question(session):
 
 
 def at_page_one(session):
-    session.wait_output(b"Press Any Key To Continue")
+    session.wait_output(NOTICE_PAGES[0])
 
 
-def wait_state(session, wanted, timeout):
-    """Waits until the process is in a state; the time it took."""
+def to_page(session, page):
+    """From page 1, one key a page, each waited for, to `page` (2 or 3)."""
+    for number in range(2, page + 1):
+        mark = len(session.output())
+        session.send(b"ab"[number - 2:number - 1])
+        session.wait_output(NOTICE_PAGES[number - 1], start=mark)
+
+
+def process_state(pid):
+    """A process's state (R, S, T, Z...), or None when it has gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except FileNotFoundError:
+        return None
+
+
+def wait_state(pid, wanted, timeout=15.0):
+    """Waits until the process is in one of the `wanted` states; the time it took."""
+    wanted = tuple(wanted) if isinstance(wanted, str) else wanted
     started = time.monotonic()
-    while True:
-        state = session.process_state()
-        if state == wanted:
-            return time.monotonic() - started
-        assert time.monotonic() - started < timeout, "state %s after %.1f s" % (state, timeout)
+    while process_state(pid) not in wanted:
+        assert time.monotonic() - started < timeout, "state %s, not %s, after %.1f s" % (
+            process_state(pid), wanted, timeout)
         time.sleep(0.01)
+    return time.monotonic() - started
+
+
+def awaits_key(pid, timeout=15.0):
+    """Waits until the program waits for a key with nothing else to wait for:
+    blocked in poll with no timeout (past a pause, a key timer, a blink)."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/syscall" % pid) as f:
+                call = f.read().split()
+        except FileNotFoundError:
+            call = []
+        if call[:1] == ["7"] and len(call) > 3 and int(call[3], 16) in (2**32 - 1, 2**64 - 1):
+            return
+        assert time.monotonic() < end, "not waiting for a key: %s" % call[:4]
+        time.sleep(0.005)
 
 
 def block_output(session):

@@ -179,9 +179,6 @@ class PtySession:
                     return int(line.split()[1])
         return 0
 
-    def process_state(self):
-        with open("/proc/%d/stat" % self.pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
 
     def modes_now(self):
         return termios.tcgetattr(self.slave)

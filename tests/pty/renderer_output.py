@@ -42,9 +42,10 @@ SHOW_CURSOR, HIDE_CURSOR = _literal("show_cursor"), _literal("hide_cursor")
 RESIZE_REQUEST = _literal("resize_request")  # to become 80x25
 # A cursor position (CUP): its row and column, each maybe left out.
 CURSOR_PLACE = re.compile(ROWS["cursor_position"])
-# The end of a run: the attributes reset, then at most a cursor position and
-# the cursor shown.
-GIVEN_BACK = re.compile(b"(?:%s)(?:%s)?(?:%s)?$" % (
+# The end of a run: the attributes reset, then at most a cursor position, the
+# cursor shown, and a line end (CR LF) where the cursor was not in column 1,
+# its LF output as CR LF where the terminal's own modes are back already.
+GIVEN_BACK = re.compile(b"(?:%s)(?:%s)?(?:%s)?(?:\r\r?\n)?$" % (
     ROWS["reset"], ROWS["cursor_position"], ROWS["show_cursor"]))
 
 

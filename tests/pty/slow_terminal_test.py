@@ -31,7 +31,7 @@ def test_stops_reading():
             sent = time.monotonic()
             session.signal(number)
             if status is None:
-                took = wait_state(session, "T", 1.0)
+                took = wait_state(session.pid, "T", 1.0)
                 assert session.modes_kept(), "the terminal is given back before the stop"
                 mark = len(session.output())
                 session.resume_reading()

@@ -112,5 +112,30 @@ TEST(Screens, RefusedEntriesWriteOverTheRowsBelowAndTheBoardsAreNotRedrawn) {
   EXPECT_EQ(r.last.At(7, 1).attr, 0x0C);
 }
 
+// Each refusal takes three rows; the eighth entry stands on row 23, so its
+// refusal's first line end comes on row 24 and goes to row 25, and only the
+// line end after the message on row 25 scrolls the screen, once.
+TEST(Screens, RefusedEntriesReachTheLastRowBeforeTheScreenScrolls) {
+  FakeDevice device;
+  for (int entry = 0; entry < 8; ++entry) device.Type("a,b\r", 100);
+  device.Type("fine\r", 100);
+  ScriptedRun r = RunQuestion(device);
+  // The last update before "fine" was typed, at 900 ms: the screen waits
+  // for the ninth entry.
+  const test_support::Snapshot* waiting = nullptr;
+  for (const test_support::Snapshot& s : r.updates) {
+    if (s.ms < 900) waiting = &s;
+  }
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(RowText(waiting->image, 1), "a,b") << "the prompt's row scrolled off, one row only";
+  EXPECT_EQ(RowText(waiting->image, 21), "Redo from start");
+  EXPECT_EQ(RowText(waiting->image, 22), "a,b");
+  EXPECT_EQ(RowText(waiting->image, 23), "");
+  EXPECT_EQ(RowText(waiting->image, 24), "Redo from start");
+  EXPECT_EQ(RowText(waiting->image, 25), "");
+  EXPECT_EQ(waiting->image.row(), 25);
+  EXPECT_EQ(waiting->image.column(), 1);
+}
+
 }  // namespace
 }  // namespace velmor

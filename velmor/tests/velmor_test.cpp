@@ -97,6 +97,42 @@ TEST(Velmor, AnswersFollowTheClockReadingAtStart) {
   }
 }
 
+// Each clock reading at start gives its own known answers, turn after turn:
+// YES where the fraction drawn from the seed is 0.5 or more, NO below it.
+TEST(Velmor, AClockReadingGivesItsKnownAnswers) {
+  struct Reading {
+    const char* label;
+    console::TimeOfDay start;
+    std::string answers;  // Y or N, turn by turn
+  };
+  const Reading readings[] = {
+      {"midnight", {0, 0, 0, 0}, "YYNNYYNY"},       {"09:00:00.00", {9, 0, 0, 0}, "NYYNYNNY"},
+      {"09:00:00.01", {9, 0, 0, 1}, "NNYYNNYN"},    {"noon", {12, 0, 0, 0}, "NNNNYYNY"},
+      {"21:07:33.12", {21, 7, 33, 12}, "NNYNYYYN"},
+  };
+  for (const Reading& reading : readings) {
+    SCOPED_TRACE(reading.label);
+    FakeDevice device(reading.start);
+    std::vector<std::string> replies(reading.answers.size() - 1, "y");
+    replies.push_back("n");
+    ScriptTurns(device, replies);
+    const ScriptedRun r = RunScripted(device, console::kVelmorRules, VelmorMain);
+    std::string answers;
+    for (const std::string& verdict : Verdicts(r)) answers += verdict.substr(14, 1);
+    EXPECT_EQ(answers, reading.answers);
+    // The same fractions, drawn from the same seed on a console of their own.
+    FakeDevice fresh(reading.start);
+    std::string sides;
+    RunScripted(fresh, console::kVelmorRules, [&](console::TextConsole& c) {
+      c.SeedRandom(static_cast<double>(c.ClockSeconds()));
+      for (std::size_t turn = 0; turn < reading.answers.size(); ++turn) {
+        sides += c.RandomFraction() >= 0.5f ? 'Y' : 'N';
+      }
+    });
+    EXPECT_EQ(sides, reading.answers) << "YES from 0.5 up, NO below";
+  }
+}
+
 TEST(Velmor, VerdictMatchesTheBoardTheBoxGlidedTo) {
   FakeDevice device({8, 15, 0, 0});
   ScriptTurns(device, {"y", "y", "y", "y", "y", "y", "y", "n"});

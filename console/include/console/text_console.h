@@ -10,19 +10,13 @@
 
 #include "console/console_rules.h"
 #include "console/device.h"
+#include "console/render_options.h"
 #include "console/text_screen.h"
 
 namespace console {
 
 // Printed and read texts are byte strings of code page 437 glyph codes.
 using Text = std::string;
-
-enum class ColourMode { kAnsi16, kTrueColour };
-
-struct RenderOptions {
-  ColourMode colour = ColourMode::kAnsi16;
-  bool ascii = false;  // the locale cannot show code page 437: draw look-alikes
-};
 
 // Thrown to end the program with an exit status; the program runner catches it.
 struct ProgramExit {
@@ -81,6 +75,22 @@ class TextConsole {
  private:
   std::unique_ptr<ConsoleState> state_;
 };
+
+// How PrintAt leaves the cursor: after the text, as PrintText does, or past
+// a line end, as PrintLine does.
+enum class AfterText { kStay, kLineEnd };
+
+// The text `text` printed from (row, column): MoveCursor, then PrintText or
+// PrintLine. Inline, so that a fault in MoveCursor names the caller's place.
+inline void PrintAt(TextConsole& console, int row, int column, const Text& text,
+                    AfterText after = AfterText::kStay) {
+  console.MoveCursor(row, column);
+  if (after == AfterText::kLineEnd) {
+    console.PrintLine(text);
+  } else {
+    console.PrintText(text);
+  }
+}
 
 using ProgramBody = std::function<void(TextConsole&)>;
 

@@ -1,5 +1,7 @@
 #include "signals.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -17,9 +19,12 @@ struct SignalTarget {
   bool open = false;                       // a relay exists: there is one per process
   volatile std::sig_atomic_t restore = 0;  // a Restore
   volatile std::sig_atomic_t mid_write = 0;
+  volatile std::sig_atomic_t continues = 0;  // SIGCONTs that came
   int tty = -1;
   int pipe_write = -1;
-  pid_t group = 0;  // the process group: the terminal is ours while it is the foreground
+  pid_t group = 0;  // the process group: the terminal is ours while it is the foreground; 0 without
+                    // job control
+  bool blocking = false;  // the terminal's descriptor blocks: a write first looks for room
   termios saved{};
   // The bytes that end a run, double-buffered so that a handler always
   // finds a whole copy: the one `leave_slot` names.
@@ -29,11 +34,7 @@ struct SignalTarget {
 };
 SignalTarget g_target;
 
-enum class Action {
-  kForward,      // noted in the self-pipe for the session's wait
-  kForwardAtIo,  // the same, and a call it interrupts is not restarted
-  kCrash,        // the terminal given back from the handler, then the default course
-};
+using Action = SignalAction;
 
 struct Handling {
   int signal;
@@ -90,9 +91,13 @@ bool IsKeyboardSignal(int signal) {
   return false;
 }
 
-// Writes as much of `size` bytes as the terminal takes without waiting.
-// Async-signal-safe.
+// Writes as much of `size` bytes as the terminal takes without waiting; on
+// a descriptor that blocks, nothing where it has no room. Async-signal-safe.
 bool WriteNow(const char* bytes, std::size_t size) {
+  if (g_target.blocking) {
+    pollfd room{g_target.tty, POLLOUT, 0};
+    if (poll(&room, 1, 0) != 1 || !(room.revents & POLLOUT)) return false;
+  }
   while (size > 0) {
     ssize_t n = write(g_target.tty, bytes, size);
     if (n < 0 && errno == EINTR) continue;
@@ -129,6 +134,7 @@ void WriteRestoreNow(bool cancel) {
 // Forwards the signal to the session's wait through the self-pipe.
 void ForwardSignal(int signal) {
   const int saved_errno = errno;
+  if (signal == SIGCONT) g_target.continues = g_target.continues + 1;
   const auto byte = static_cast<unsigned char>(signal);
   ssize_t ignored = write(g_target.pipe_write, &byte, 1);
   (void)ignored;
@@ -154,7 +160,8 @@ int SetAction(int signal, void (*handler)(int), int flags) {
 // background the terminal is not touched: it is the shell's again.
 void OnCrash(int signal) {
   const int what = g_target.restore;
-  if (what != static_cast<int>(Restore::kNothing) && tcgetpgrp(g_target.tty) == g_target.group) {
+  const bool ours = g_target.group == 0 || tcgetpgrp(g_target.tty) == g_target.group;
+  if (what != static_cast<int>(Restore::kNothing) && ours) {
     tcsetattr(g_target.tty, TCSANOW, &g_target.saved);
     if (what == static_cast<int>(Restore::kModesAndBytes)) WriteRestoreNow(g_target.mid_write != 0);
     g_target.restore = static_cast<int>(Restore::kNothing);
@@ -163,14 +170,14 @@ void OnCrash(int signal) {
   raise(signal);
 }
 
-int InstallHandling(const Handling& handling) {
-  switch (handling.action) {
+int InstallHandling(int signal, Action action) {
+  switch (action) {
     case Action::kForward:
-      return SetAction(handling.signal, ForwardSignal, SA_RESTART);
+      return SetAction(signal, ForwardSignal, SA_RESTART);
     case Action::kForwardAtIo:
-      return SetAction(handling.signal, ForwardSignal, 0);
+      return SetAction(signal, ForwardSignal, 0);
     case Action::kCrash:
-      return SetAction(handling.signal, OnCrash, static_cast<int>(SA_ONSTACK | SA_RESETHAND));
+      return SetAction(signal, OnCrash, static_cast<int>(SA_ONSTACK | SA_RESETHAND));
   }
   return -1;
 }
@@ -182,8 +189,7 @@ std::string Failure(const std::string& what, int error) {
 
 }  // namespace
 
-std::unique_ptr<SignalRelay> SignalRelay::Install(int tty, const termios& saved,
-                                                  std::string& error) {
+std::unique_ptr<SignalRelay> SignalRelay::Install(const Terminal& terminal, std::string& error) {
   if (g_target.open) {
     error = "a terminal session is already open in this process";
     return nullptr;
@@ -195,10 +201,11 @@ std::unique_ptr<SignalRelay> SignalRelay::Install(int tty, const termios& saved,
     return nullptr;
   }
   g_target.open = true;
-  g_target.tty = tty;
+  g_target.tty = terminal.fd;
   g_target.pipe_write = fds[1];
-  g_target.group = getpgrp();
-  g_target.saved = saved;
+  g_target.group = terminal.job_control ? getpgrp() : 0;
+  g_target.blocking = terminal.blocking;
+  g_target.saved = terminal.saved;
   g_target.mid_write = 0;
   g_target.restore = static_cast<int>(Restore::kNothing);
   std::unique_ptr<SignalRelay> relay(new SignalRelay(fds[0]));
@@ -225,8 +232,8 @@ bool SignalRelay::InstallHandlers(std::string& error) {
       return false;
     }
     if (before.sa_handler == SIG_IGN && !handling.always) continue;
-    previous_.emplace_back(handling.signal, before);
-    if (InstallHandling(handling) != 0) {
+    handled_.push_back({handling.signal, handling.action, before});
+    if (InstallHandling(handling.signal, handling.action) != 0) {
       const int failed = errno;
       error = Failure("cannot handle signal " + std::to_string(handling.signal) + " (" +
                           strsignal(handling.signal) + ")",
@@ -238,8 +245,10 @@ bool SignalRelay::InstallHandlers(std::string& error) {
 }
 
 SignalRelay::~SignalRelay() {
-  for (const auto& [signal, action] : previous_) {
-    if (!(keyboard_ignored_ && IsKeyboardSignal(signal))) sigaction(signal, &action, nullptr);
+  for (const Handled& handled : handled_) {
+    if (!(keyboard_ignored_ && IsKeyboardSignal(handled.signal))) {
+      sigaction(handled.signal, &handled.before, nullptr);
+    }
   }
   g_target.restore = static_cast<int>(Restore::kNothing);
   close(pipe_read_);
@@ -268,15 +277,18 @@ void SignalRelay::UseDefault(int signal) { SetAction(signal, SIG_DFL, 0); }
 void SignalRelay::Ignore(int signal) { SetAction(signal, SIG_IGN, 0); }
 
 void SignalRelay::UseOwn(int signal) {
-  for (const auto& [handled, action] : previous_) {
-    if (handled != signal) continue;
-    for (const Handling& handling : HandledSignals()) {
-      if (handling.signal == signal) InstallHandling(handling);
+  for (const Handled& handled : handled_) {
+    if (handled.signal == signal) {
+      InstallHandling(signal, handled.action);
+      return;
     }
-    return;
   }
   Ignore(signal);  // ignored at start: it stays so
 }
+
+pid_t SignalRelay::group() const { return g_target.group; }
+
+unsigned SignalRelay::continues() const { return static_cast<unsigned>(g_target.continues); }
 
 void SignalRelay::IgnoreKeyboardSignals() {
   for (int signal : kKeyboardSignals) Ignore(signal);

@@ -23,12 +23,30 @@ enum class Restore {
   kModesAndBytes,  // the modes at start, then the bytes that end a run
 };
 
+// How a signal is handled while a relay is installed.
+enum class SignalAction {
+  kForward,      // noted in the self-pipe for the session's wait
+  kForwardAtIo,  // the same, and a call it interrupts is not restarted
+  kCrash,        // the terminal given back from the handler, then the default course
+};
+
 class SignalRelay {
  public:
-  // Installs the handlers for a session on terminal `tty`, whose modes at
-  // start are `saved`. One relay at a time in a process; null with the
-  // reason in `error` when another is open or a handler cannot be set.
-  static std::unique_ptr<SignalRelay> Install(int tty, const termios& saved, std::string& error);
+  // The terminal the session draws on: its descriptor, its modes at start,
+  // whether it is the controlling terminal (then it is the program's only
+  // while the program's process group is in its foreground), and whether
+  // its descriptor blocks.
+  struct Terminal {
+    int fd;
+    termios saved;
+    bool job_control;
+    bool blocking;
+  };
+
+  // Installs the handlers for a session on `terminal`. One relay at a time
+  // in a process; null with the reason in `error` when another is open or a
+  // handler cannot be set.
+  static std::unique_ptr<SignalRelay> Install(const Terminal& terminal, std::string& error);
   // Every handler as it was at start, but the keyboard's signals once
   // IgnoreKeyboardSignals has run: they stay ignored.
   ~SignalRelay();
@@ -37,6 +55,11 @@ class SignalRelay {
 
   // Readable while signals wait to be taken.
   int fd() const { return pipe_read_; }
+  // The program's process group, with job control; 0 without.
+  pid_t group() const;
+  // How many times SIGCONT has come: a change since the last look means
+  // the program may have been stopped and moved, without a syscall to ask.
+  unsigned continues() const;
   // Calls `each(signal)` for every signal that came since the last call,
   // in the order they came.
   template <typename Each>
@@ -78,8 +101,15 @@ class SignalRelay {
   void Ignore(int signal);
   void UseOwn(int signal);
 
+  // A signal the session handles: how, and how it was handled before.
+  struct Handled {
+    int signal;
+    SignalAction action;
+    struct sigaction before;
+  };
+
   int pipe_read_;
-  std::vector<std::pair<int, struct sigaction>> previous_;  // handlers before the session
+  std::vector<Handled> handled_;  // ignored at start and left so: not here
   bool keyboard_ignored_ = false;
 };
 

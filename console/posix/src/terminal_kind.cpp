@@ -56,7 +56,10 @@ ColourMode ColourModeOf(const char* colorterm, const char* term, const char* sty
   const bool direct =
       says == "truecolor" || says == "24bit" || EndsWith(term ? term : "", "-direct");
   const bool inside_screen = sty && *sty;
-  return direct && !inside_screen ? ColourMode::kTrueColour : ColourMode::kAnsi16;
+  if (direct && !inside_screen) return ColourMode::kTrueColour;
+  // Inside GNU screen, TERM is screen's own: screen-256color where it was
+  // set up for the 256 colours, which it then passes on or maps down itself.
+  return EndsWith(term ? term : "", "-256color") ? ColourMode::kPalette256 : ColourMode::kAnsi16;
 }
 
 bool AnswerShowsUtf8(int column) { return column != 3; }

@@ -26,7 +26,8 @@ Charset CharsetOf(const char* locale, const char* codeset);
 // The colours from COLORTERM, TERM and STY (each null when unset): the exact
 // palette in 24-bit colour where the terminal says it has it, except inside
 // GNU screen, which passes the outer terminal's COLORTERM on but reads
-// 24-bit colour as a reset.
+// 24-bit colour as a reset; else the nearest entries of the 256-colour
+// palette where TERM ends in -256color; else the 16 ANSI colours.
 ColourMode ColourModeOf(const char* colorterm, const char* term, const char* sty);
 
 // The probe: a two-byte UTF-8 character whose bytes hold no C1 control,

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ constexpr std::int64_t kLateAnswerMs = 5000;  // how long after the probe a repo
 
 // SGR 0: attributes reset; DECTCEM on: cursor shown. What is left before the first update.
 constexpr std::string_view kPlainLeave = "\x1b[0m\x1b[?25h";
+// Ctrl+Z (SUB): no key. As in editors and pagers it stops the program.
+constexpr char kSuspendByte = '\x1a';
 
 int PollTimeout(std::int64_t ms) {
   return ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(ms, 1 << 30));
@@ -43,6 +46,54 @@ Charset LocaleCharset() {
   const Charset charset = CharsetOf(name, name ? nl_langinfo(CODESET) : nullptr);
   std::setlocale(LC_CTYPE, previous.c_str());
   return charset;
+}
+
+// Standard input or output where the two are one terminal, whichever is
+// open for reading and writing; -1 where there is none.
+int StandardTerminal() {
+  struct stat in {};
+  struct stat out {};
+  if (!isatty(0) || !isatty(1) || fstat(0, &in) != 0 || fstat(1, &out) != 0 ||
+      in.st_rdev != out.st_rdev) {
+    return -1;
+  }
+  for (int fd : {0, 1}) {
+    if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) return fd;
+  }
+  return -1;
+}
+
+// The terminal to draw on: the controlling terminal, in an open file
+// description of its own, so that non-blocking here leaves the shell's
+// alone. Without one (su USER -c, setsid, some container runners), the
+// terminal that standard input and output are, with no job control:
+// reopened by its name for a description of its own, or, where its owner
+// refuses that (su to another user), through the descriptor the program was
+// given, left blocking, since its flags are the shell's too.
+std::optional<SignalRelay::Terminal> OpenTerminal(std::string& error) {
+  constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  SignalRelay::Terminal terminal{open("/dev/tty", kFlags), {}, true, false};
+  if (terminal.fd < 0) {
+    const int failed = errno;
+    const int shared = StandardTerminal();
+    if (shared < 0) {
+      error = std::string("needs a terminal, and there is none: ") + std::strerror(failed);
+      return std::nullopt;
+    }
+    terminal.job_control = false;
+    const char* name = ttyname(shared);
+    terminal.fd = name ? open(name, kFlags) : -1;
+    if (terminal.fd < 0) {
+      terminal.fd = fcntl(shared, F_DUPFD_CLOEXEC, 3);
+      terminal.blocking = true;
+    }
+  }
+  if (terminal.fd < 0 || tcgetattr(terminal.fd, &terminal.saved) != 0) {
+    error = std::string("needs a terminal, and there is none: ") + std::strerror(errno);
+    if (terminal.fd >= 0) close(terminal.fd);
+    return std::nullopt;
+  }
+  return terminal;
 }
 
 }  // namespace
@@ -64,20 +115,14 @@ RenderOptions OptionsFromEnvironment(TerminalSession& session) {
 }
 
 std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
-  // Its own open file description: non-blocking here leaves the shell's alone.
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  termios saved{};
-  if (tty < 0 || tcgetattr(tty, &saved) != 0) {
-    error = std::string("needs a terminal, and there is none: ") + std::strerror(errno);
-    if (tty >= 0) close(tty);
-    return nullptr;
-  }
-  std::unique_ptr<SignalRelay> signals = SignalRelay::Install(tty, saved, error);
+  const std::optional<SignalRelay::Terminal> terminal = OpenTerminal(error);
+  if (!terminal) return nullptr;
+  std::unique_ptr<SignalRelay> signals = SignalRelay::Install(*terminal, error);
   if (!signals) {
-    close(tty);
+    close(terminal->fd);
     return nullptr;
   }
-  std::unique_ptr<TerminalSession> session(new TerminalSession(tty, saved, std::move(signals)));
+  std::unique_ptr<TerminalSession> session(new TerminalSession(*terminal, std::move(signals)));
   session->SetLeaveBytes(kPlainLeave);
   // Ended or lost before it had the terminal, the program leaves without
   // drawing; only a terminal that refuses its modes is an error.
@@ -88,11 +133,40 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(std::string& error) {
   return session;
 }
 
-TerminalSession::TerminalSession(int tty, const termios& saved,
+TerminalSession::TerminalSession(const SignalRelay::Terminal& terminal,
                                  std::unique_ptr<SignalRelay> signals)
-    : tty_(tty), group_(getpgrp()), saved_(saved), signals_(std::move(signals)) {}
+    : tty_(terminal.fd),
+      saved_(terminal.saved),
+      job_control_(terminal.job_control),
+      blocking_(terminal.blocking),
+      signals_(std::move(signals)) {}
 
 TerminalSession::~TerminalSession() {
+  if (closed_) return;
+  GiveBackAtEnd();
+  signals_.reset();
+  close(tty_);
+}
+
+int TerminalSession::Close(int status) {
+  GiveBackAtEnd();
+  // Held while the handlers go back to what they were at start: one that
+  // came before is in the pipe, one that comes meanwhile takes its default
+  // course once they are back.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  DrainSignals();
+  signals_.reset();
+  close(tty_);
+  closed_ = true;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return pending_.terminate ? 128 + pending_.terminate : status;
+}
+
+// The terminal's modes at start, for good, if it is still the program's.
+void TerminalSession::GiveBackAtEnd() {
   // Ignored before the modes that turn the signal keys back on.
   signals_->IgnoreKeyboardSignals();
   // In the background the terminal is the shell's: nothing is touched.
@@ -115,17 +189,28 @@ TerminalSession::~TerminalSession() {
     // Typed-ahead input is discarded, so none of it reaches the shell.
     tcflush(tty_, TCIFLUSH);
   }
-  signals_.reset();
-  close(tty_);
+  raw_ = false;
 }
 
 // The terminal is the program's to use while its process group is the
 // terminal's foreground. One that cannot tell is no longer the controlling
-// terminal, or has hung up.
+// terminal, or has hung up. Without job control it is always the program's.
 TerminalSession::Place TerminalSession::Whereabouts() const {
+  if (!job_control_) return Place::kForeground;
   const pid_t foreground = tcgetpgrp(tty_);
-  if (foreground == group_) return Place::kForeground;
+  if (foreground == signals_->group()) return Place::kForeground;
   return foreground < 0 ? Place::kGone : Place::kBackground;
+}
+
+// Whether the terminal is still the program's to draw on. Only a program
+// that was stopped can have left the foreground, and the continue then says
+// so (SIGCONT): only then is the foreground looked at, and the modes set
+// again, since whoever stopped the program may have changed them.
+bool TerminalSession::StillOurs() {
+  if (signals_->continues() == continues_) return true;
+  DrainSignals();
+  pending_.continued = false;
+  return TakeTerminal(true);
 }
 
 // Makes the terminal the program's: in the foreground (waiting for it,
@@ -164,6 +249,7 @@ bool TerminalSession::TakeTerminal(bool modes_again) {
 // to restore), or the terminal is lost.
 bool TerminalSession::AwaitForeground() {
   for (;;) {
+    continues_ = signals_->continues();  // a continue after this look makes the next
     switch (Whereabouts()) {
       case Place::kForeground:
         return true;
@@ -278,8 +364,8 @@ std::optional<DeviceEvent> TerminalSession::TakePending() {
 }
 
 void TerminalSession::Write(std::string_view bytes) {
-  if (broken_ || (ending_ && cut_)) return;   // leaving with a cut picture: only the restore goes
-  if (!raw_ || !TakeTerminal(false)) return;  // the terminal is not the program's to draw on
+  if (broken_ || (ending_ && cut_)) return;  // leaving with a cut picture: only the restore goes
+  if (!raw_ || !StillOurs()) return;         // the terminal is not the program's to draw on
   signals_->SetMidWrite(true);
   if (cut_ && !Send(std::string_view(&SignalRelay::kCancel, 1))) {
     AfterCut();
@@ -295,9 +381,11 @@ void TerminalSession::Write(std::string_view bytes) {
 }
 
 // Sends all of `bytes`, waiting while the terminal takes nothing; false if
-// the rest was dropped.
+// the rest was dropped. A descriptor that blocks is written only once it has
+// room: then a signal interrupts what blocks after a part has gone.
 bool TerminalSession::Send(std::string_view bytes) {
   while (!bytes.empty()) {
+    if (blocking_ && !AwaitRoom()) return false;
     const ssize_t n = write(tty_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -385,7 +473,6 @@ void TerminalSession::StopUnlessContinued(int signal) {
 }
 
 DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
-  if (raw_) TakeTerminal(false);  // in the background it waits, stopped, for the foreground
   if (auto event = TakePending()) return *event;
   if (!raw_)
     return {DeviceEvent::Kind::kClosed, {}, 0};  // nothing of the terminal is the program's
@@ -412,8 +499,9 @@ DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
     char buffer[4096];
     const ssize_t n = read(tty_, buffer, sizeof buffer);
     if (n > 0) {
-      std::string keys = answer_.Take({buffer, static_cast<std::size_t>(n)}, NowMs());
-      if (keys.empty()) return {};  // the probe's answer, or the start of something held back
+      std::string keys = KeysOf({buffer, static_cast<std::size_t>(n)});
+      if (keys.empty())
+        return {};  // the probe's answer, a stop, or the start of something held back
       return {DeviceEvent::Kind::kInput, std::move(keys), 0};
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
@@ -422,6 +510,14 @@ DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
   }
   BeginEnding();
   return {DeviceEvent::Kind::kClosed, {}, 0};
+}
+
+// The keys in what the terminal sent: the probe's answer taken out, and
+// Ctrl+Z, which is no key but a stop, as SIGTSTP from outside is.
+std::string TerminalSession::KeysOf(std::string_view bytes) {
+  std::string keys = answer_.Take(bytes, NowMs());
+  if (std::erase(keys, kSuspendByte) > 0 && !pending_.stop) pending_.stop = SIGTSTP;
+  return keys;
 }
 
 bool TerminalSession::ShowsUtf8() {
@@ -439,7 +535,7 @@ bool TerminalSession::ShowsUtf8() {
     if (fds[0].revents & POLLIN) {
       char buffer[256];
       const ssize_t n = read(tty_, buffer, sizeof buffer);
-      if (n > 0) typed_ += answer_.Take({buffer, static_cast<std::size_t>(n)}, NowMs());
+      if (n > 0) typed_ += KeysOf({buffer, static_cast<std::size_t>(n)});
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       break;
     }
@@ -481,7 +577,8 @@ int RunProgram(const char* name, const ConsoleRules& rules, const char* module,
     std::fprintf(stderr, "%s: %s\n", name, error.c_str());
     return 1;
   }
-  return RunOnDevice(*session, rules, module, OptionsFromEnvironment(*session), body);
+  const int status = RunOnDevice(*session, rules, module, OptionsFromEnvironment(*session), body);
+  return session->Close(status);
 }
 
 }  // namespace console

@@ -21,11 +21,14 @@ class TerminalSession final : public Device {
  public:
   // Opens the controlling terminal and enters raw mode, once the program is
   // in the terminal's foreground (in the background it waits, stopped, as
-  // the kernel stops a job that uses its terminal). On failure returns null
-  // with the reason in `error`; there is one session at a time.
+  // the kernel stops a job that uses its terminal). Without a controlling
+  // terminal, standard input and output, where they are one terminal, serve
+  // instead, with no job control. On failure returns null with the reason
+  // in `error`; there is one session at a time.
   static std::unique_ptr<TerminalSession> Open(std::string& error);
-  // Gives the terminal back, if it is still the program's to give. From
-  // then on the keyboard's signal keys are ignored until the process ends.
+  // Gives the terminal back, if it is still the program's to give (Close
+  // has not). From then on the keyboard's signal keys are ignored until the
+  // process ends.
   ~TerminalSession() override;
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -41,6 +44,12 @@ class TerminalSession final : public Device {
   TerminalSize Size() override;
   void SetLeaveBytes(std::string_view bytes) override;
   std::uintptr_t CodeOffset(const void* address) override;
+
+  // Gives the terminal back and the signals their handling at start; returns
+  // the program's exit status: `status`, or 128 + the signal for a
+  // terminating signal that came before the end. One that comes after takes
+  // its default course.
+  int Close(int status);
 
   // Asks the terminal whether it shows UTF-8 (see kProbe); no answer within
   // a short time counts as UTF-8. The probe is erased; keys typed meanwhile
@@ -66,8 +75,9 @@ class TerminalSession final : public Device {
   };
   enum class Place { kForeground, kBackground, kGone };
 
-  TerminalSession(int tty, const termios& saved, std::unique_ptr<SignalRelay> signals);
+  TerminalSession(const SignalRelay::Terminal& terminal, std::unique_ptr<SignalRelay> signals);
   Place Whereabouts() const;
+  bool StillOurs();
   bool TakeTerminal(bool modes_again);
   bool AwaitForeground();
   bool StopInBackground();
@@ -81,10 +91,14 @@ class TerminalSession final : public Device {
   void GiveBack();
   void StopUnlessContinued(int signal);
   void BeginEnding();
+  std::string KeysOf(std::string_view bytes);
+  void GiveBackAtEnd();
 
   int tty_;
-  pid_t group_;  // the program's process group
   termios saved_;
+  bool job_control_;        // the controlling terminal: the program's only in its foreground
+  bool blocking_;           // the descriptor blocks: each write waits for room first
+  unsigned continues_ = 0;  // SIGCONTs seen where the foreground was last looked at
   std::unique_ptr<SignalRelay> signals_;
   Pending pending_;
   ProbeAnswer answer_;
@@ -96,6 +110,7 @@ class TerminalSession final : public Device {
   bool broken_ = false;         // writes failed: the terminal has gone
   bool cut_ = false;            // the last write was cut: the terminal may be inside a sequence
   bool ending_ = false;         // the program is leaving: waits for room are bounded
+  bool closed_ = false;         // given back for good
   std::int64_t end_by_ms_ = 0;  // while ending, no wait for room goes past this
 };
 
