@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the web edition into build-web/site/: both programs compiled to
-# WebAssembly, the terminal emulator and the page; one static folder.
+# WebAssembly, the screen's font and the page; one static folder.
 #   scripts/web.sh                                  build
 #   scripts/web.sh --serve [PORT] [--host ADDRESS]  build, then serve it on
 #     localhost (port 8000), or at ADDRESS: 0.0.0.0 for every address of the
@@ -22,21 +22,13 @@ if (($#)); then
 fi
 [[ $port =~ ^[0-9]+$ ]] || { echo "$0: not a port: $port" >&2; exit 2; }
 
-source scripts/packages.sh
 source scripts/need.sh
-# Everything the site needs, asked for at once: the compiler, the font, and
-# npm where Node.js brings none of its own.
-command -v npm >/dev/null && npm=() || npm=(npm)
-need "${web_packages[@]}" "${npm[@]}" || exit 1
+source scripts/packages.sh
+# Everything the site needs, asked for at once: the compiler and the font.
+need "${web_packages[@]}" || exit 1
 export NODE_PATH=/usr/share/nodejs  # where em++ finds Debian's JavaScript parser
 
-# The terminal emulator, exactly as the lockfile pins it, fetched again only
-# when it changes; the test tools are the tests' to install (tests/web).
-if [[ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]]; then
-  (cd web && npm ci --omit=dev --no-audit --no-fund --loglevel=error)
-fi
-
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
+emcmake cmake -S . -B build-web -C web/build.cmake >/dev/null
 cmake --build build-web -j "$(nproc)"
 
 site=build-web/site
@@ -48,11 +40,6 @@ cp build-web/web/{velmor,notice}.{js,wasm} "$site"/
 # bitmaps of the 256 glyphs; its licence beside it.
 python3 web/tools/font.py /usr/share/fonts/pc/Px_IBM_VGA9.ttf console/src/glyphs.cpp "$site"
 cp /usr/share/doc/fonts-pc/copyright "$site/LICENSE-font.txt"
-# The emulator's module, without the pointer to source maps the site does not carry.
-xterm=web/node_modules/@xterm/xterm
-sed '/^\/\/# sourceMappingURL=/d' "$xterm/lib/xterm.mjs" >"$site/xterm.js"
-cp "$xterm/css/xterm.css" "$site"/
-cat "$xterm/LICENSE" >"$site/LICENSE-xterm.txt"
 size=$(for file in "$site"/*; do gzip -9c "$file" | wc -c; done | awk '{ sum += $1 } END { print sum }')
 echo "built $site: $size bytes, each file gzip-compressed"
 

@@ -1,8 +1,39 @@
 #include "view.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace console {
+namespace {
+
+// Built for devices that all take cells (the web edition), the view leaves
+// the renderer out.
+#ifdef QUILLON_CELLS_ONLY
+constexpr bool kCellsOnly = true;
+#else
+constexpr bool kCellsOnly = false;
+#endif
+
+// The image as a device that draws the cells itself takes it.
+ScreenCells CellsOf(const ScreenImage& image, Blink blink, bool cursor_visible, bool bell) {
+  ScreenCells cells;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      cells.page[PageOffset(row, column)] = image.At(row, column).glyph;
+      cells.page[PageOffset(row, column) + 1] = image.At(row, column).attr;
+    }
+  }
+  cells.cursor_row = image.row();
+  cells.cursor_column = std::min(image.column(), kColumns);
+  cells.cursor_visible = cursor_visible;
+  cells.blink = blink == Blink::kGlyph   ? ScreenCells::Blink::kGlyph
+                : blink == Blink::kBlank ? ScreenCells::Blink::kBlank
+                                         : ScreenCells::Blink::kDevice;
+  cells.bell = bell;
+  return cells;
+}
+
+}  // namespace
 
 TerminalSize View::Size() {
   if (!size_) size_ = device_.Size();
@@ -54,6 +85,11 @@ std::string View::Frame(const ScreenImage& image, Blink blink) {
 }
 
 void View::Present(const ScreenImage& image) {
+  if (kCellsOnly || device_.TakesCells()) {
+    device_.ShowCells(
+        CellsOf(image, BlinkNow(image), image.cursor_visible(), std::exchange(bell_, false)));
+    return;
+  }
   const std::string out = Frame(image, BlinkNow(image));
   if (out.empty()) return;
   device_.SetLeaveBytes(renderer_.LeaveBytes(image));
@@ -68,6 +104,11 @@ void View::Redraw(const ScreenImage& image) {
 }
 
 void View::Finish(const ScreenImage& image) {
+  if (kCellsOnly || device_.TakesCells()) {
+    // Blinking cells are left to the device's blink, the cursor shown, as on a terminal.
+    device_.ShowCells(CellsOf(image, Blink::kAttribute, true, std::exchange(bell_, false)));
+    return;
+  }
   FollowCursor(image);
   const std::string frame = Frame(image, Blink::kAttribute);
   // Only what differs goes out; a signal that cuts this write short finds

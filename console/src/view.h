@@ -3,7 +3,8 @@
 // size needed while it is too small even for 24 rows; a terminal one row
 // short shows the 24 rows around the cursor. Terminals disagree on blink, so
 // it blinks cells itself while the program waits. Every update the terminal
-// receives, the last one included, goes out here.
+// receives, the last one included, goes out here; a device that takes cells
+// (the web page) is handed the image itself instead.
 #pragma once
 
 #include <cstdint>

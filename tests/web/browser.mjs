@@ -18,11 +18,26 @@ export function skip(reason) {
 }
 
 // The browsers: the environment variable that names one, else the program
-// looked for on PATH, and the package that brings it.
+// looked for on PATH, the package that brings it, and the oldest version
+// these tests have run with under their browser driver (puppeteer-core
+// 24.43): Debian 12's own, before its security updates.
 const BROWSERS = {
-  chromium: { variable: 'CHROMIUM', program: 'chromium', package: 'chromium' },
-  firefox: { variable: 'FIREFOX', program: 'firefox-esr', package: 'firefox-esr' },
+  chromium: { variable: 'CHROMIUM', program: 'chromium', package: 'chromium', oldest: 150 },
+  firefox: { variable: 'FIREFOX', program: 'firefox-esr', package: 'firefox-esr', oldest: 140 },
 };
+const DRIVER = 'puppeteer-core 24.43';
+
+// A browser too old for the driver shows as a skipped test that says which
+// version it needs: by the version it reports, or by a command of the
+// driver's that it does not know (`unknown`, the driver's message).
+export function tooOld(which, version, unknown = null) {
+  const known = BROWSERS[which];
+  const why = unknown ? `does not know a command of the tests' browser driver (${DRIVER}: ${unknown})`
+    : `is too old for the tests' browser driver (${DRIVER})`;
+  skip(`${known.program} ${version} ${why}: it needs ${known.program} ${known.oldest} or later, ` +
+       'newer where it lacks a command');
+}
+export const unknownCommand = (error) => /unknown command|UnsupportedOperation/.test(String(error?.message));
 
 function findProgram(name) {
   for (const folder of (process.env.PATH ?? '').split(delimiter)) {
@@ -40,7 +55,8 @@ function findProgram(name) {
 // Starts the server and `which` browser, its window `width` x `height` CSS
 // pixels at the device pixel ratio `ratio` (the browser's own scale factor,
 // not an emulation), or ends the test as skipped without them.
-export async function openSite(which = 'chromium', { ratio = 1, width = 1000, height = 640 } = {}) {
+export async function openSite(which = 'chromium',
+                               { ratio = 1, width = 1000, height = 640, folder = SITE } = {}) {
   const known = BROWSERS[which];
   const executable = process.env[known.variable] || findProgram(known.program);
   if (!executable) skip(`${known.program} is not installed (apt-get install ${known.package})`);
@@ -51,10 +67,14 @@ export async function openSite(which = 'chromium', { ratio = 1, width = 1000, he
   } catch {
     skip('the test modules are missing (tests/web/build_site.sh installs them)');
   }
-  if (!existsSync(join(SITE, 'index.html'))) skip('the site is not built (scripts/web.sh)');
+  if (!existsSync(join(folder, 'index.html'))) skip('the site is not built (scripts/web.sh)');
   const { serve } = await import(join(ROOT, 'web', 'serve.mjs'));
-  const server = await serve(SITE, 0);
-  const browser = await puppeteer.launch(which === 'firefox' ? {
+  const server = await serve(folder, 0);
+  // What the server answered, request by request: {file, status}.
+  const served = [];
+  server.on('request', (request, response) => response.on('finish', () =>
+    served.push({ file: request.url.replace(/^\/|\?.*$/g, '') || 'index.html', status: response.statusCode })));
+  const options = which === 'firefox' ? {
     browser: 'firefox', executablePath: executable, headless: true, defaultViewport: null,
     args: [`--width=${width}`, `--height=${height}`],
     extraPrefsFirefox: { 'layout.css.devPixelsPerPx': String(ratio) },
@@ -68,29 +88,55 @@ export async function openSite(which = 'chromium', { ratio = 1, width = 1000, he
            '--disable-component-update', '--disable-sync', `--force-device-scale-factor=${ratio}`,
            `--window-size=${width},${height}`,
            ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-  });
+  };
+  let browser;
+  try {
+    browser = await puppeteer.launch(options);
+  } catch (error) {
+    server.close();
+    if (unknownCommand(error)) tooOld(which, 'here', error.message.split('\n')[0]);
+    throw error;
+  }
+  const version = (await browser.version()).replace(/^[^/]*\//, '');  // "firefox/140.12.0esr"
+  if (parseInt(version, 10) < known.oldest) {
+    await browser.close();
+    server.close();
+    tooOld(which, version);
+  }
   const base = `http://127.0.0.1:${server.address().port}/`;
   const site = {
     which,
     browser,
     base,
-    url: (program) => base + (program === 'notice' ? '?program=notice' : ''),
-    // A page showing `program` in a window of `size` CSS pixels, its errors failing the test.
-    async open(program, size = { width, height }) {
+    served,
+    // The page of `program`; opened for tests (the page's test hooks) unless
+    // `plain`, its programs' clock `speed` times as fast.
+    url: (program, { plain = false, speed = 1 } = {}) => {
+      const query = [program === 'notice' ? 'program=notice' : '', plain ? '' : 'test',
+                     speed === 1 ? '' : `speed=${speed}`].filter(Boolean).join('&');
+      return base + (query ? `?${query}` : '');
+    },
+    // A page showing `program` in a window of `size` CSS pixels, its errors
+    // failing the test; `prepare(page)` runs before it is loaded.
+    async open(program, { size = { width, height }, speed = 1, plain = false, prepare = null } = {}) {
       const page = await browser.newPage();
       page.on('pageerror', (error) => {
         console.error(`the page failed: ${error.message}`);
         process.exit(1);
       });
       await site.resize(page, size.width, size.height);
-      await page.goto(site.url(program));
+      if (prepare) await prepare(page);
+      await page.goto(site.url(program, { speed, plain }));
       return page;
     },
     // Makes the page's viewport `w` x `h` CSS pixels: Chromium's window is
     // resized (its viewport is the window less a fixed frame), Firefox's
-    // viewport set.
+    // viewport set by WebDriver BiDi's own command (puppeteer's setViewport
+    // also sets a screen orientation, which firefox-esr 140 does not know).
     async resize(page, w, h) {
-      if (which === 'firefox') return page.setViewport({ width: w, height: h });
+      if (which === 'firefox') {
+        return page.mainFrame().browsingContext.setViewport({ viewport: { width: w, height: h } });
+      }
       const session = await page.createCDPSession();
       const { windowId } = await session.send('Browser.getWindowForTarget');
       const inner = await page.evaluate(() => [innerWidth, innerHeight]);
@@ -155,8 +201,19 @@ export async function press(page, keys) {
   for (const key of parts.slice(0, -1).reverse()) await page.keyboard.up(key);
 }
 
+// `check(...args)` run in the page; null while the page is loading anew
+// (its context gone with a reload).
+export async function ask(page, check, ...args) {
+  try {
+    return await page.evaluate(check, ...args);
+  } catch (error) {
+    if (/context was destroyed|navigat|Cannot find context/i.test(error.message)) return null;
+    throw error;
+  }
+}
+
 // The page's screen, or null before the page has started.
-export const screen = (page) => page.evaluate(() => (window.consoleScreen ? window.consoleScreen() : null));
+export const screen = (page) => ask(page, () => (window.consoleScreen ? window.consoleScreen() : null));
 
 // Waits until `predicate(screen)` holds and the screen has stopped changing.
 export async function waitFor(page, predicate, what, timeout = 10000) {
@@ -212,45 +269,49 @@ export function readFixture(folder, name) {
   return fixture;
 }
 
-// A fixture as the page shows it while the program waits: the program blinks
-// cells itself, so each cell marked blinking shows steady, with its glyph, or
-// (`hidden`) as a blank in its background.
-function whileWaiting(fixture, hidden) {
-  const out = { text: [], foreground: [], background: fixture.background, blink: [] };
-  for (let row = 0; row < 25; ++row) {
-    const blink = (fixture.blink[row] ?? '').padEnd(80, '.');
-    const text = [...(fixture.text[row] ?? '').padEnd(80, ' ')];
-    const fg = [...(fixture.foreground[row] ?? '').padEnd(80, '.')];
-    [...blink].forEach((mark, c) => {
-      if (mark === '*' && hidden) [text[c], fg[c]] = [' ', '.'];
-    });
-    out.text.push(text.join('').replace(/ +$/, ''));
-    out.foreground.push(trimDots(fg.join('')));
-    out.blink.push(trimDots(blink.replaceAll('*', '.')));
-  }
-  return out;
-}
-
-// The page shows the fixture `name`, glyph, foreground, background and blink
-// of every cell. While the program waits its blinking cells show in one phase
-// of its own blink; once it has `ended`, with the blink attribute.
-export function expectScreen(s, folder, name, { ended = false } = {}) {
-  const fixture = readFixture(folder, name);
+// The page shows the fixture `name`: glyph, foreground, background and
+// blink of every cell (the page reports a blinking cell's glyph whatever the
+// blink's phase).
+export function expectScreen(s, folder, name) {
+  const want = readFixture(folder, name);
   const got = asFixture(s);
-  const phases = ended ? [fixture] : [whileWaiting(fixture, false), whileWaiting(fixture, true)];
-  const layers = ['text', 'foreground', 'background', 'blink'];
-  const faultsAgainst = (want) => layers.flatMap((layer) => [...Array(25).keys()]
+  const faults = ['text', 'foreground', 'background', 'blink'].flatMap((layer) => [...Array(25).keys()]
     .filter((row) => got[layer][row] !== (want[layer][row] ?? ''))
     .map((row) => `${layer} row ${row + 1}:\n  want ${JSON.stringify(want[layer][row])}\n` +
                   `  got  ${JSON.stringify(got[layer][row])}`));
-  if (phases.some((want) => faultsAgainst(want).length === 0)) {
-    console.log(`${name}: as the fixture`);
-    return;
-  }
-  // Held against the phase its text shows, else the glyphs' phase.
-  const want = phases.find((p) => p.text.every((row, r) => row === got.text[r])) ?? phases[0];
-  throw new Error(`${name} differs:\n${faultsAgainst(want).join('\n')}`);
+  if (faults.length > 0) throw new Error(`${name} differs:\n${faults.join('\n')}`);
+  console.log(`${name}: as the fixture`);
 }
+
+// The page's test hooks (a page opened for tests, web/site/testing.js).
+export const work = (page) => page.evaluate(() => window.consoleWork());
+export const history = (page) => page.evaluate(() => window.consoleHistory());
+export const inputs = (page) => page.evaluate(() => window.consoleInput());
+
+// Waits until `check()` (run in the page) gives a true value, and returns
+// it; asked from here, so that the page runs no timer or frame of ours.
+export async function until(page, check, what, timeout = 10000, ...args) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await ask(page, check, ...args);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(20);
+  }
+}
+
+// Waits until the program waits for a key (for input alone, no timeout):
+// the sign that it has done all it does before the next key.
+export const waitForKeyWait = (page, what, timeout = 10000) =>
+  until(page, () => window.consoleWaiting() === 'key', `${what} to wait for a key`, timeout);
+
+// When the program first showed a screen for which `predicate(rows)` holds,
+// after `after`, on the programs' clock (ms), or null.
+export async function shownAt(page, predicate, after = -Infinity) {
+  const shown = (await history(page)).find((h) => h.at > after && predicate(h.rows));
+  return shown ? shown.at : null;
+}
+export const rowsShow = (text) => (rows) => rows.join('\n').includes(text);
 
 // The site's size as a browser fetches it, each file gzip-compressed.
 export function siteSize() {
@@ -261,10 +322,15 @@ export function siteSize() {
 
 // Milliseconds from navigation to the frame that first showed the program's
 // screen (the page marks it), in a fresh browser context: an empty cache.
-export async function timeToScreen(site, program) {
+// In Chromium the network can be held to `kbits` kilobits a second.
+export async function timeToScreen(site, program, { kbits = 0 } = {}) {
   const context = await site.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(site.url(program));
+  if (kbits) {
+    const rate = (kbits * 1000) / 8;  // bytes a second
+    await page.emulateNetworkConditions({ download: rate, upload: rate, latency: 0 });
+  }
+  await page.goto(site.url(program, { plain: true }));
   const shown = await page.waitForFunction(
     () => performance.getEntriesByName('first-screen')[0]?.startTime, { polling: 50 });
   const ms = await shown.jsonValue();
@@ -294,4 +360,59 @@ export async function idleShares(site, page, ms) {
     await session.detach();
   }
   return shares;
+}
+
+// A first visit to `program` in a fresh browser context and then a reload,
+// in Chromium, as its developer tools count them: each response's bytes on
+// the wire, headers included (CDP's encodedDataLength), with its status as
+// the server gave it (Chromium reports a fetch revalidated as 200).
+export async function visitBytes(site, program) {
+  const context = await site.browser.createBrowserContext();
+  const page = await context.newPage();
+  const session = await page.createCDPSession();
+  let requests = new Map();
+  session.on('Network.requestWillBeSent', ({ requestId, request }) =>
+    requests.set(requestId, { url: request.url, status: 0, bytes: 0 }));
+  session.on('Network.responseReceived', ({ requestId, response }) => {
+    const entry = requests.get(requestId);
+    if (entry) entry.status = response.status;
+  });
+  session.on('Network.loadingFinished', ({ requestId, encodedDataLength }) => {
+    const entry = requests.get(requestId);
+    if (entry) entry.bytes = encodedDataLength;
+  });
+  await session.send('Network.enable');
+  const visit = async (go) => {
+    requests = new Map();
+    const from = site.served.length;
+    await go();
+    await page.waitForFunction(() => performance.getEntriesByName('first-screen')[0], { polling: 50 });
+    await sleep(1000);  // what is fetched after the first screen (the icon, say)
+    const statuses = site.served.slice(from);
+    const files = [...requests.values()].filter((r) => r.url.startsWith('http')).map((r) => {
+      const file = new URL(r.url).pathname.slice(1) || 'index.html';
+      return { ...r, file, status: statuses.find((s) => s.file === file)?.status ?? r.status };
+    });
+    return { files, bytes: files.reduce((sum, f) => sum + f.bytes, 0) };
+  };
+  const first = await visit(() => page.goto(site.url(program, { plain: true })));
+  const reload = await visit(() => page.reload());
+  await context.close();
+  return { first, reload };
+}
+
+// The page's main thread (Chromium's TaskDuration) over `ms`, in milliseconds.
+export async function mainThreadMs(page, ms) {
+  const session = await page.createCDPSession();
+  await session.send('Performance.enable');
+  const read = async () => {
+    const { metrics } = await session.send('Performance.getMetrics');
+    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+  };
+  const before = await read();
+  await sleep(ms);
+  const after = await read();
+  await session.detach();
+  return { task: 1000 * (after.TaskDuration - before.TaskDuration),
+           seconds: after.Timestamp - before.Timestamp };
 }

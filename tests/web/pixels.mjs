@@ -7,19 +7,30 @@ import { join } from 'node:path';
 import { ROOT, SITE } from './browser.mjs';
 import { readPng } from './png.mjs';
 
-const { readFont, WIDTH, HEIGHT } = await import(join(ROOT, 'web', 'site', 'canvas.js'));
-export const { PALETTE } = await import(join(ROOT, 'web', 'site', 'palette.js'));
+const { readFont, PALETTE, WIDTH, HEIGHT } = await import(join(ROOT, 'web', 'site', 'canvas.js'));
+export { PALETTE };
 
+// Each character's 16 rows of pixels, from the font file as built.
 let glyphs = null;
-const font = () => (glyphs ??= readFont(new Uint8Array(readFileSync(join(SITE, 'vga9x16.font'))).buffer));
+function font() {
+  if (!glyphs) {
+    const { chars, rows } = readFont(new Uint8Array(readFileSync(join(SITE, 'vga9x16.font'))).buffer);
+    glyphs = new Map();
+    chars.forEach((char, code) => {
+      if (!glyphs.has(char)) glyphs.set(char, rows.subarray(code * 16, code * 16 + 16));
+    });
+  }
+  return glyphs;
+}
 
-// The screen `s` (from consoleScreen) as the classic adapter drew it, 720x400 RGB numbers.
+// The screen `s` (from consoleScreen) as the classic adapter drew it, 720x400
+// RGB numbers; blinking cells blank in the blink's off phase.
 export function expectedImage(s) {
   const image = new Uint32Array(WIDTH * HEIGHT);
   for (let row = 0; row < 25; ++row) {
     [...s.rows[row]].forEach((glyph, column) => {
-      const { fg, bg } = s.attrs[row][column];
-      const bits = font().get(glyph.codePointAt(0));
+      const { fg, bg, blink } = s.attrs[row][column];
+      const bits = font().get(blink && s.phase === 'off' ? ' ' : glyph);
       const cursor = s.cursor.visible && s.cursor.row === row + 1 && s.cursor.column === column + 1;
       for (let y = 0; y < 16; ++y) {
         const line = cursor && y >= 14 ? 0x1ff : bits[y];

@@ -9,25 +9,25 @@ const out = (name) => join(ROOT, 'docs', 'screens', `web-${name}.png`);
 const size = { width: 1480, height: 900 };
 const site = await openSite('chromium', size);
 try {
-  const velmor = await site.open('velmor', size);
+  const velmor = await site.open('velmor', { size, speed: 10 });
   await waitFor(velmor, shows('PRESS ANY KEY TO BEGIN'), 'the title');
   await velmor.screenshot({ path: out('velmor-title') });
   await velmor.keyboard.press('x');
   await waitFor(velmor, shows('ENTER YOUR QUESTION'), 'the question');
   await velmor.keyboard.type('Will it rain tomorrow?');
   await velmor.keyboard.press('Enter');
-  await waitFor(velmor, shows('Do you want to ask'), 'the verdict', 25000);
+  await waitFor(velmor, shows('Do you want to ask'), 'the verdict');
   await velmor.screenshot({ path: out('velmor-verdict') });
   await velmor.keyboard.press('n');
-  await velmor.waitForFunction(() => window.consoleScreen().status !== null);
+  await waitFor(velmor, (s) => s.status !== null, 'the end');
   await velmor.screenshot({ path: out('velmor-end') });
 
-  const notice = await site.open('notice', size);
+  const notice = await site.open('notice', { size });
   await waitFor(notice, shows('Press Any Key To Continue'), 'page 1');
   await notice.keyboard.press('x');
   await waitFor(notice, shows('REFER TO OURSELVES AS'), 'page 2');
   // The blinking name in its shown phase.
-  await waitFor(notice, shows('QUILLON'), 'page 2 with its name shown');
+  await waitFor(notice, (s) => s.phase === 'on', 'page 2 with its name shown');
   await notice.screenshot({ path: out('notice-maker') });
 } finally {
   await site.close();

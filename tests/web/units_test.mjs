@@ -1,12 +1,21 @@
-// The page's pieces that need no browser, with labelled cases: how input is
-// handed to a program's wait, the screen's size in a room, and the font file.
-//   node units_test.mjs SITE_FOLDER
+// The page's pieces that need no browser, with labelled cases: the key
+// rules, the screen's size in a room, the screen model, how input is handed
+// to a program's wait, the selection's text, the words read out, the
+// modules the page preloads, and the font file.
+//   node units_test.mjs [SITE_FOLDER]
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
+
 import { ROOT, SITE, SKIP } from './browser.mjs';
 
-const { PageDevice } = await import(join(ROOT, 'web', 'site', 'device.js'));
-const { fitSize, readFont } = await import(join(ROOT, 'web', 'site', 'canvas.js'));
+const site = (file) => join(ROOT, 'web', 'site', file);
+const { keyAction, inputBytes, lineEnds } = await import(site('keyboard.js'));
+const { fitSize } = await import(site('layout.js'));
+const { readFont } = await import(site('canvas.js'));
+const { Screen } = await import(site('screen.js'));
+const { PageDevice } = await import(site('device.js'));
+const { selectedText } = await import(site('selection.js'));
+const { rowWords } = await import(site('reader.js'));
 
 const failures = [];
 let passed = 0;
@@ -15,26 +24,152 @@ const check = (label, got, want) => {
   else failures.push(`${label}: got ${JSON.stringify(got)}, wanted ${JSON.stringify(want)}`);
 };
 
-// A device on a terminal that keeps what it is given and timers run by hand.
-function scriptedDevice() {
+// ---- The key rules: (label, keydown, state, what it does).
+const key = (k, code = '', mods = {}) => ({ key: k, code, ctrlKey: false, altKey: false, shiftKey: false,
+                                            metaKey: false, ...mods });
+const CTRL = { ctrlKey: true };
+const bytes = (b) => ({ bytes: b });
+const keyRows = [
+  ['a letter is text, from the input events', key('a', 'KeyA'), {}, null],
+  ['a capital is text', key('A', 'KeyA', { shiftKey: true }), {}, null],
+  ['a character of another layout is text', key('ж', 'Semicolon'), {}, null],
+  ['a dead key waits for its letter', key('Dead', 'Quote'), {}, null],
+  ['an input method\'s key', key('Process', 'KeyA'), {}, null],
+  ['AltGr as Windows sends it (Ctrl and Alt) is the layout\'s character', key('@', 'KeyQ', { ctrlKey: true, altKey: true }), {}, null],
+  ['Shift alone', key('Shift', 'ShiftLeft', { shiftKey: true }), {}, null],
+  ['Enter', key('Enter', 'Enter'), {}, bytes('\r')],
+  ['Alt+Enter', key('Enter', 'Enter', { altKey: true }), {}, bytes('\x1b\r')],
+  ['Backspace', key('Backspace', 'Backspace'), {}, bytes('\x7f')],
+  ['Ctrl+Backspace', key('Backspace', 'Backspace', CTRL), {}, bytes('\x08')],
+  ['Esc', key('Escape', 'Escape'), {}, bytes('\x1b')],
+  ['Tab while the program runs', key('Tab', 'Tab'), {}, bytes('\t')],
+  ['Ctrl+Tab is the browser\'s', key('Tab', 'Tab', CTRL), {}, null],
+  ['Shift+Tab leaves the screen', key('Tab', 'Tab', { shiftKey: true }), {}, { act: 'leave' }],
+  ['Tab once the program has ended leaves the screen', key('Tab', 'Tab'), { ended: true }, { act: 'leave' }],
+  ['a letter once the program has ended does nothing', key('a', 'KeyA'), { ended: true }, null],
+  ['Left', key('ArrowLeft', 'ArrowLeft'), {}, bytes('\x1b[D')],
+  ['Up', key('ArrowUp', 'ArrowUp'), {}, bytes('\x1b[A')],
+  ['Home', key('Home', 'Home'), {}, bytes('\x1b[H')],
+  ['End', key('End', 'End'), {}, bytes('\x1b[F')],
+  ['Shift+Home', key('Home', 'Home', { shiftKey: true }), {}, bytes('\x1b[1;2H')],
+  ['Ctrl+Alt+Right', key('ArrowRight', 'ArrowRight', { ctrlKey: true, altKey: true }), {}, bytes('\x1b[1;7C')],
+  ['Ins', key('Insert', 'Insert'), {}, bytes('\x1b[2~')],
+  ['Del', key('Delete', 'Delete'), {}, bytes('\x1b[3~')],
+  ['Ctrl+Del', key('Delete', 'Delete', CTRL), {}, bytes('\x1b[3;5~')],
+  ['PageDown', key('PageDown', 'PageDown'), {}, bytes('\x1b[6~')],
+  ['F1', key('F1', 'F1'), {}, bytes('\x1bOP')],
+  ['Alt+F4', key('F4', 'F4', { altKey: true }), {}, bytes('\x1b[1;3S')],
+  ['F5', key('F5', 'F5'), {}, bytes('\x1b[15~')],
+  ['F11', key('F11', 'F11'), {}, bytes('\x1b[23~')],
+  ['Shift+F12', key('F12', 'F12', { shiftKey: true }), {}, bytes('\x1b[24;2~')],
+  ['Ctrl+A', key('a', 'KeyA', CTRL), {}, bytes('\x01')],
+  ['Ctrl+Z, Caps Lock on', key('Z', 'KeyZ', CTRL), {}, bytes('\x1a')],
+  ['Ctrl with a letter by its place where the layout writes none', key('ф', 'KeyA', CTRL), {}, bytes('\x01')],
+  ['Ctrl with a letter of an AZERTY keyboard, by its character', key('a', 'KeyQ', CTRL), {}, bytes('\x01')],
+  ['Ctrl+Shift+A sends nothing', key('A', 'KeyA', { ctrlKey: true, shiftKey: true }), {}, null],
+  ['Ctrl+\\ (Break, as a terminal sends it)', key('\\', 'Backslash', CTRL), {}, bytes('\x1c')],
+  ['Ctrl+[ is Esc', key('[', 'BracketLeft', CTRL), {}, bytes('\x1b')],
+  ['Ctrl+Space', key(' ', 'Space', CTRL), {}, bytes('\x00')],
+  ['Ctrl+_', key('_', 'Minus', { ctrlKey: true, shiftKey: true }), {}, bytes('\x1f')],
+  ['Ctrl+Pause is Break', key('Pause', 'Pause', CTRL), {}, { act: 'break' }],
+  ['Ctrl+Break as Windows names it', key('Cancel', 'Pause', CTRL), {}, { act: 'break' }],
+  ['Pause alone is no key', key('Pause', 'Pause'), {}, null],
+  ['Alt+x', key('x', 'KeyX', { altKey: true }), {}, bytes('\x1bx')],
+  ['Alt+Shift+X', key('X', 'KeyX', { altKey: true, shiftKey: true }), {}, bytes('\x1bX')],
+  ['Option+x on a Mac makes a character', key('≈', 'KeyX', { altKey: true }), { mac: true }, null],
+  ['Ctrl+C with nothing selected is the program\'s', key('c', 'KeyC', CTRL), {}, bytes('\x03')],
+  ['Ctrl+C with a selection copies', key('c', 'KeyC', CTRL), { selected: true }, { act: 'copy' }],
+  ['Cmd+C on a Mac with a selection copies', key('c', 'KeyC', { metaKey: true }), { selected: true, mac: true },
+   { act: 'copy' }],
+  ['Ctrl+V pastes', key('v', 'KeyV', CTRL), {}, { act: 'paste' }],
+  ['Ctrl+Shift+V pastes', key('V', 'KeyV', { ctrlKey: true, shiftKey: true }), {}, { act: 'paste' }],
+  ['Shift+Insert pastes', key('Insert', 'Insert', { shiftKey: true }), {}, { act: 'paste' }],
+  ['Cmd with another key is the system\'s', key('q', 'KeyQ', { metaKey: true }), {}, null],
+];
+for (const [label, event, state, want] of keyRows) check(label, keyAction(event, state), want);
+
+// (label, beforeinput's inputType and data, the bytes)
+const inputRows = [
+  ['typed text', 'insertText', 'é', 'é'],
+  ['a word a phone inserts', 'insertText', 'rain ', 'rain '],
+  ['text with line ends', 'insertText', 'a\nb\r\nc', 'a\rb\rc'],
+  ['a line break', 'insertLineBreak', null, '\r'],
+  ['a paragraph', 'insertParagraph', null, '\r'],
+  ['a phone\'s backspace', 'deleteContentBackward', null, '\x7f'],
+  ['a forward delete', 'deleteContentForward', null, '\x1b[3~'],
+  ['a composition\'s update is left to its end', 'insertCompositionText', 'Wi', null],
+  ['an empty insertion', 'insertText', '', null],
+  ['a paste, which its own event brings', 'insertFromPaste', null, null],
+];
+for (const [label, type, data, want] of inputRows) check(label, inputBytes(type, data), want);
+check('pasted lines end as Enter', lineEnds('one\ntwo\r\nthree\r'), 'one\rtwo\rthree\r');
+
+// ---- The screen's size in a room: (label, room in device pixels, fill the window, the screen)
+const sizeRows = [
+  ['exactly one multiple', [720, 400], false, { width: 720, height: 400, crisp: true }],
+  ['the width decides', [1500, 1000], false, { width: 1440, height: 800, crisp: true }],
+  ['the height decides', [3000, 1250], false, { width: 2160, height: 1200, crisp: true }],
+  ['a pixel short of twice', [1439, 800], false, { width: 720, height: 400, crisp: true }],
+  ['no multiple fits: as large as fits', [375, 500], false, { width: 375, height: 208, crisp: false }],
+  ['filling the window', [1500, 1000], true, { width: 1500, height: 833, crisp: false }],
+];
+for (const [label, [width, height], fill, want] of sizeRows) check(label, fitSize(width, height, fill), want);
+
+// ---- The screen model, on a made-up font: glyph code n shows as character n.
+const chars = Array.from({ length: 256 }, (_, n) => String.fromCharCode(n === 0 ? 32 : n));
+const page = (cells) => {
+  const out = new Uint8Array(4000);
+  for (let i = 0; i < 2000; ++i) out.set([32, 0x07], 2 * i);
+  for (const [index, code, attr] of cells) out.set([code, attr], 2 * index);
+  return out;
+};
+{
+  const screen = new Screen(chars);
+  // 'Q' blinking white on black, a blank with the blink bit, and 'x' steady.
+  const blinking = page([[0, 81, 0x8f], [1, 32, 0x8f], [2, 120, 0x1e]]);
+  check('a new screen is blank, light grey on black, its cursor hidden',
+        [screen.read(null).rows[0].trim(), screen.read(null).attrs[0][0], screen.read(null).cursor.visible],
+        ['', { fg: 7, bg: 0, blink: false }, false]);
+  check('the bell is told', screen.take(blinking, 3, 4, 1 | 8), true);
+  const shown = screen.read(null);
+  check('the glyphs, colours and blink of a cell (a blank never blinks)',
+        [shown.rows[0].slice(0, 3), shown.attrs[0].slice(0, 3)],
+        ['Q x', [{ fg: 15, bg: 0, blink: true }, { fg: 15, bg: 0, blink: false }, { fg: 14, bg: 1, blink: false }]]);
+  check('the cursor, from 1, shown', shown.cursor, { row: 3, column: 4, visible: true });
+  screen.take(blinking, 3, 4, 1 | (1 << 1));
+  check('in the blank phase the rows still hold the glyph', [screen.read(null).rows[0][0], screen.read(null).phase],
+        ['Q', 'off']);
+  check('a change of phase is counted, and no bell rung', [screen.phases, screen.take(blinking, 3, 4, 1)], [1, false]);
+  check('while the program runs the page does not blink on its own', screen.blinksOnItsOwn(), false);
+  screen.take(blinking, 3, 4, 1 | (2 << 1));
+  check('once it has ended, blinking cells blink on the page\'s clock', screen.blinksOnItsOwn(), true);
+  screen.turnPhase();
+  check('the page\'s own blink turns the phase', [screen.phaseOff(), screen.read(0).phase, screen.read(0).status],
+        [true, 'off', 0]);
+  screen.take(page([[0, 32, 0x8f]]), 1, 1, 2 << 1);
+  check('only blanks with the blink bit: nothing to blink', screen.blinksOnItsOwn(), false);
+}
+
+// ---- A device whose timers are run by hand.
+function scriptedDevice(speed = 1) {
   const timers = { due: new Map(), next: 0,
-                   start(ms, callback) { this.due.set(++this.next, callback); return this.next; },
+                   start(ms, callback) { this.due.set(++this.next, { ms, callback }); return this.next; },
                    cancel(id) { this.due.delete(id); } };
-  const device = new PageDevice({ write() {} }, timers, () => {});
+  const clock = { speed, now: () => 0, date: () => new Date(0) };
+  const device = new PageDevice({ clock, timers, show() {}, onEnd() {} });
   const waits = [];
   const wait = (timeout, capacity) => device.wait(timeout, capacity, (event) =>
     waits.push(event === null || event === 'break' ? event : [...event]));
   return { device, timers, waits, wait };
 }
-
-const bytes = (n, from = 0) => Uint8Array.from({ length: n }, (_, i) => (from + i) & 0xff);
+const run = (n, from = 0) => Uint8Array.from({ length: n }, (_, i) => (from + i) & 0xff);
 // (label, events given before the waits, waits as [timeout, capacity], what each wait gets)
 const deviceRows = [
-  ['a key waiting is taken at once', [bytes(1)], [[-1, 4096]], [[0]]],
-  ['a paste longer than the buffer comes in parts, in order', [bytes(10)], [[-1, 4], [-1, 4], [-1, 4]],
+  ['a key waiting is taken at once', [run(1)], [[-1, 4096]], [[0]]],
+  ['a paste longer than the buffer comes in parts, in order', [run(10)], [[-1, 4], [-1, 4], [-1, 4]],
    [[0, 1, 2, 3], [4, 5, 6, 7], [8, 9]]],
-  ['a paste exactly the buffer comes whole', [bytes(4)], [[-1, 4]], [[0, 1, 2, 3]]],
-  ['Break keeps its place among the keys', [bytes(2), 'break', bytes(1, 7)], [[-1, 1], [-1, 1], [-1, 1], [-1, 1]],
+  ['a paste exactly the buffer comes whole', [run(4)], [[-1, 4]], [[0, 1, 2, 3]]],
+  ['Break keeps its place among the keys', [run(2), 'break', run(1, 7)], [[-1, 1], [-1, 1], [-1, 1], [-1, 1]],
    [[0], [1], 'break', [7]]],
 ];
 for (const [label, events, waitList, want] of deviceRows) {
@@ -46,45 +181,76 @@ for (const [label, events, waitList, want] of deviceRows) {
 {
   const { device, timers, waits, wait } = scriptedDevice();
   wait(1000, 16);
-  [...timers.due.values()][0]();
+  [...timers.due.values()][0].callback();
   check('a wait whose time runs out gets nothing', waits, [null]);
   wait(1000, 16);
-  device.input(bytes(1));
+  device.input(run(1));
   check('a key ends a timed wait and its timer', [waits, timers.due.size], [[null, [0]], 0]);
   device.end(0);
-  device.input(bytes(1));
+  device.input(run(1));
   wait(-1, 16);
   check('keys after the end reach no program', waits.length, 2);
 }
+{
+  const { timers, wait } = scriptedDevice(10);
+  wait(500, 16);
+  check('on a clock ten times as fast a wait takes a tenth of the time', [...timers.due.values()][0].ms, 50);
+}
 
-// (label, room in device pixels, fill the window, the screen)
-const sizeRows = [
-  ['exactly one multiple', [720, 400], false, { width: 720, height: 400, crisp: true }],
-  ['the width decides', [1500, 1000], false, { width: 1440, height: 800, crisp: true }],
-  ['the height decides', [3000, 1250], false, { width: 2160, height: 1200, crisp: true }],
-  ['a pixel short of twice', [1439, 800], false, { width: 720, height: 400, crisp: true }],
-  ['no multiple fits: as large as fits', [375, 500], false, { width: 375, height: 208, crisp: false }],
-  ['filling the window', [1500, 1000], true, { width: 1500, height: 833, crisp: false }],
+// ---- The selection's text: (label, cells, the text)
+const rows = Array.from({ length: 25 }, (_, r) => (r === 1 ? 'Will it rain?' : `row ${r}`).padEnd(80, ' '));
+rows[2] = 'a\u00a0b'.padEnd(80, '\u00a0');
+const selectionRows = [
+  ['a word', [80, 83], 'Will'],
+  ['a row\'s end without its blanks', [80, 159], 'Will it rain?'],
+  ['across rows, each ending a line', [88, 164], 'rain?\na b'],
+  ['no-break spaces copied as spaces', [160, 239], 'a b'],
 ];
-for (const [label, [width, height], fill, want] of sizeRows) check(label, fitSize(width, height, fill), want);
+for (const [label, cells, want] of selectionRows) check(label, selectedText(rows, cells), want);
 
-// The font as built: the 256 glyphs of code page 437, each on its 9x16 grid;
-// skipped where no site is built (emscripten or the font's package missing).
-const site = process.argv[2] ?? SITE;
-const fontFile = join(site, 'vga9x16.font');
+// ---- What a screen reader reads of a row: (label, the row's glyphs, its words)
+const wordRows = [
+  ['frames and plates left out', '║  ┌──┐ QUILLON ░░▒▒ ║', 'QUILLON'],
+  ['blanks run together', '  Press   Any Key  ', 'Press Any Key'],
+  ['a row of frame alone says nothing', '╚════════╝', ''],
+];
+for (const [label, text, want] of wordRows) check(label, rowWords(text), want);
+
+// ---- The page's modules: every one that page.js imports, directly or not,
+// is preloaded by the page (and so named when it fails).
+{
+  const html = readFileSync(site('index.html'), 'utf8');
+  const preloaded = [...html.matchAll(/rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]);
+  const imported = new Set();
+  const visit = (file) => {
+    if (imported.has(file)) return;
+    imported.add(file);
+    for (const m of readFileSync(site(file), 'utf8').matchAll(/^import [^;]*? from '\.\/([^']+)';/gms)) visit(m[1]);
+  };
+  visit('page.js');
+  imported.delete('load.js');  // the first module, which the page loads itself
+  check('the page preloads what it imports, page.js first', [preloaded[0], [...preloaded].sort()],
+        ['page.js', [...imported].sort()]);
+}
+
+// ---- The font as built: the 256 glyphs of code page 437 in code order,
+// each on its 9x16 grid; skipped where no site is built.
+const folder = process.argv[2] ?? SITE;
+const fontFile = join(folder, 'vga9x16.font');
 let skipped = null;
-if (!existsSync(join(site, 'index.html'))) {
+if (!existsSync(join(folder, 'index.html'))) {
   skipped = 'the font: the site is not built (scripts/web.sh)';
 } else if (existsSync(fontFile)) {
-  const glyphs = readFont(new Uint8Array(readFileSync(fontFile)).buffer);
-  const picture = (c) => [...glyphs.get(c.codePointAt(0))].map((r) => r.toString(2).padStart(9, '0'));
-  // 256 codes, 255 code points: code 0 and the space are both blank.
-  check('the font holds a glyph for each code point', glyphs.size, 255);
-  check('the full block fills all 9x16 pixels', picture('█').every((r) => r === '111111111'), true);
+  const font = readFont(new Uint8Array(readFileSync(fontFile)).buffer);
+  const picture = (c) => [...font.rows.subarray(c * 16, c * 16 + 16)].map((r) => r.toString(2).padStart(9, '0'));
+  check('the font holds the 256 glyphs in code order', [font.chars.length, font.chars[65], font.chars[219]],
+        [256, 'A', '█']);
+  check('the full block fills all 9x16 pixels', picture(219).every((r) => r === '111111111'), true);
   check('the two half blocks together fill the cell',
-        picture('▀').map((r, i) => (parseInt(r, 2) | parseInt(picture('▄')[i], 2)) === 0x1ff), Array(16).fill(true));
-  check('a horizontal line reaches the ninth column', picture('─').includes('111111111'), true);
-  check('a letter leaves the ninth column blank', picture('A').every((r) => r[8] === '0'), true);
+        picture(223).map((r, i) => (parseInt(r, 2) | parseInt(picture(220)[i], 2)) === 0x1ff), Array(16).fill(true));
+  check('a horizontal line reaches the ninth column', picture(196).includes('111111111'), true);
+  check('a letter leaves the ninth column blank', picture(65).every((r) => r[8] === '0'), true);
+  check('code 0 and the space are blank', [0, 32].map((c) => picture(c).every((r) => r === '000000000')), [true, true]);
 } else {
   failures.push(`${fontFile} is missing: build the site (scripts/web.sh)`);
 }

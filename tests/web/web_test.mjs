@@ -1,12 +1,22 @@
 // The web edition in a browser, as a person uses it:
 //   node web_test.mjs CASE BROWSER VELMOR_FIXTURES NOTICE_FIXTURES
-// CASE: velmor_turn, notice_pages, break, page, sizes, hidden, goals;
-// BROWSER: chromium or firefox.
-import { expectScreen, idleShares, openSite, press, screen, shows, siteSize, sleep,
-         timeToScreen, waitFor } from './browser.mjs';
+// CASE: velmor_turn, notice_pages, break, keys, page, failures, reader,
+// sizes, hidden, idle; BROWSER: chromium or firefox.
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { SITE, expectScreen, history, inputs, openSite, press, rowsShow, screen,
+         shownAt, shows, siteSize, sleep, tooOld, unknownCommand, until, visitBytes, waitFor,
+         waitForKeyWait, work } from './browser.mjs';
 import { PALETTE, comparePixels, screenBox } from './pixels.mjs';
 
 const [which, browserName, velmorFixtures, noticeFixtures] = process.argv.slice(2);
+// The programs' clock in the tests that need not take real time: ten times as fast.
+const FAST = 10;
+// How late a timer may fire on a busy machine (several browsers at work
+// beside it), in seconds of a clock `speed` times as fast as the real one:
+// never early, at most 150 ms of real time late.
+const slack = (speed) => 0.15 * speed;
 
 function assert(condition, message) {
   if (!condition) throw new Error(message);
@@ -17,7 +27,7 @@ const ENDINGS = { 0: 'has ended (status 0).', 255: 'was broken off (status 255).
 // The page's exit status, once the program has ended; the page says what
 // ended it and gives the keys to "Play again".
 async function ended(page) {
-  await page.waitForFunction(() => window.consoleScreen().status !== null, { timeout: 10000 });
+  await page.waitForFunction(() => window.consoleScreen()?.status !== null, { timeout: 10000 });
   const s = await screen(page);
   const footer = await page.$eval('#status', (e) => e.textContent);
   assert(footer.endsWith(ENDINGS[s.status]), `the page says "${footer}"`);
@@ -27,22 +37,21 @@ async function ended(page) {
 }
 
 // The screen as drawn equals its cells drawn in the VGA font, at a whole
-// multiple of 720x400 device pixels; no pixel is off the palette; no glyph is missing.
+// multiple of 720x400 device pixels; no pixel is off the palette.
 async function expectDrawn(page, s, label) {
   const got = await comparePixels(page, s);
-  const missing = await page.evaluate(() => window.consoleMissingGlyphs());
   assert(Number.isInteger(got.scale) && got.height === 400 * got.scale,
          `${label}: the screen is ${got.width}x${got.height} device pixels`);
   assert(got.wrong === 0 && got.offPalette === 0,
          `${label}: ${got.wrong} pixels differ from the cells, ${got.offPalette} of ` +
          `${got.lit} lit pixels are off the palette`);
-  assert(missing.length === 0, `${label}: the font lacks ${missing}`);
   return got;
 }
 
-// The focused element's class (the terminal's input: TEXTAREA) or id.
-const focused = (page) => page.evaluate(() => document.activeElement.className || document.activeElement.id);
-const TEXTAREA = 'xterm-helper-textarea';
+// The focused element's id: the screen's input field is 'keys'.
+const focused = (page) => page.evaluate(() => document.activeElement.id);
+const KEYS = 'keys';
+const typed = (page) => page.evaluate(() => window.consoleInput().length);
 
 // The whole multiples of 720x400 that fit a room of device pixels.
 const wholeFits = (room) => Math.floor(Math.min(Math.floor(room.width) / 720, Math.floor(room.height) / 400));
@@ -53,10 +62,124 @@ async function toQuestion(page, label) {
   await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
 }
 
+// The lengths of a turn on the programs' clock, from the page's record of
+// each screen it showed: the finger box's, the glide's and each glide step's.
+async function turnTimes(page) {
+  const box = await shownAt(page, rowsShow('PLACE FINGERS'));
+  const glide = await shownAt(page, (rows) => !rowsShow('PLACE FINGERS')(rows), box);
+  const verdict = await shownAt(page, rowsShow('THE ANSWER IS'), glide);
+  const steps = (await history(page)).filter((h) => h.at >= glide && h.at <= verdict).map((h) => h.at);
+  return { fingerBox: (glide - box) / 1000, glide: (verdict - glide) / 1000,
+           steps: steps.slice(1).map((at, i) => (at - steps[i]) / 1000) };
+}
+
+// `length` cells from (row, column) are seen to blink, about half a second
+// on and half off: the cells' picture alternates with that of blank cells.
+async function expectBlinking(page, row, column, length) {
+  const box = await (await page.$('#screen')).boundingBox();
+  const cell = { width: box.width / 80, height: box.height / 25 };
+  const clip = (r) => ({ x: box.x + (column - 1) * cell.width, y: box.y + (r - 1) * cell.height,
+                         width: length * cell.width, height: cell.height });
+  const blank = Buffer.from(await page.screenshot({ clip: clip(row - 1) })).toString('base64');
+  const seen = new Set();
+  const changes = [];
+  let last = null;
+  const start = Date.now();
+  while (Date.now() - start < 2300) {
+    const shot = Buffer.from(await page.screenshot({ clip: clip(row) })).toString('base64');
+    const off = shot === blank;
+    seen.add(off ? 'off' : shot);
+    if (last !== null && off !== last) changes.push(Date.now());
+    last = off;
+    await sleep(50);
+  }
+  assert(seen.has('off') && seen.size === 2, `the cells showed ${seen.size} pictures, not 2`);
+  const gaps = changes.slice(1).map((t, i) => t - changes[i]);
+  assert(gaps.length >= 2 && gaps.every((g) => g >= 300 && g <= 750),
+         `blink phases of ${gaps.join(', ')} ms`);
+  console.log(`blinking: phases of ${gaps.join(', ')} ms`);
+}
+
+// CDP's input methods (Chromium): a composition's text as it grows, then
+// its commit; text inserted as an input method or an emoji keyboard does.
+const compose = async (session, word) => {
+  for (let n = 1; n <= word.length; ++n) {
+    await session.send('Input.imeSetComposition', { text: word.slice(0, n), selectionStart: n, selectionEnd: n });
+  }
+  await session.send('Input.insertText', { text: word });
+};
+const insert = (session, text) => session.send('Input.insertText', { text });
+const keyEvent = (session, type, fields) => session.send('Input.dispatchKeyEvent', { type, ...fields });
+
+// The keys of the README's key table, each row what its keys give the
+// program: the same bytes as a terminal sends (as the page gave before it
+// read the keys itself). The typing rows are checked on the screen too.
+const KEY_ROWS = [
+  ['a letter', (p) => p.keyboard.press('a'), ['a']],
+  ['a capital letter', (p) => press(p, 'Shift+KeyA'), ['A']],
+  ['a digit', (p) => p.keyboard.press('7'), ['7']],
+  ['punctuation', (p) => p.keyboard.press('?'), ['?']],
+  ['a letter beyond ASCII', (p) => p.keyboard.sendCharacter('é'), ['é']],
+  ['Backspace', (p) => p.keyboard.press('Backspace'), ['\x7f']],
+  ['Del', (p) => p.keyboard.press('Delete'), ['\x1b[3~']],
+  ['Ins', (p) => p.keyboard.press('Insert'), ['\x1b[2~']],
+  ['Home and End', async (p) => { await p.keyboard.press('Home'); await p.keyboard.press('End'); },
+   ['\x1b[H', '\x1b[F']],
+  ['the arrows', async (p) => {
+    for (const key of ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']) await p.keyboard.press(key);
+  }, ['\x1b[D', '\x1b[C', '\x1b[A', '\x1b[B']],
+  ['Ctrl with an arrow', (p) => press(p, 'Control+ArrowRight'), ['\x1b[1;5C']],
+  ['Tab, the program\'s key', (p) => p.keyboard.press('Tab'), ['\t']],
+  ['the function keys', async (p) => {
+    for (const key of ['F1', 'F4', 'F5', 'F10', 'F12']) await p.keyboard.press(key);
+  }, ['\x1bOP', '\x1bOS', '\x1b[15~', '\x1b[21~', '\x1b[24~']],
+  ['Shift with a function key', (p) => press(p, 'Shift+F1'), ['\x1b[1;2P']],
+  ['Alt with a letter', (p) => press(p, 'Alt+KeyX'), ['\x1bx']],
+  ['Ctrl with letters', async (p) => { await press(p, 'Control+KeyA'); await press(p, 'Control+KeyZ'); },
+   ['\x01', '\x1a']],
+  ['Esc', (p) => p.keyboard.press('Escape'), ['\x1b']],
+  // Each of these ends the entry: on a page of its own.
+  ['Enter', (p) => p.keyboard.press('Enter'), ['\r'], 'alone'],
+  ['Ctrl+C with nothing selected', (p) => press(p, 'Control+KeyC'), ['\x03'], 'alone'],
+  ['Ctrl+\\ (Break)', (p) => press(p, 'Control+Backslash'), ['\x1c'], 'alone'],
+  ['Ctrl+Pause (Break)', (p) => press(p, 'Control+Pause'), ['break'], 'alone'],
+];
+// Input methods and keyboards without keys, in Chromium (CDP): text that
+// arrives composed, inserted, or with a keydown that says nothing.
+const INPUT_ROWS = [
+  ['a composed word arrives once, at its end', (s) => compose(s, 'Will'), ['Will']],
+  ['inserted text (an emoji keyboard, a phone\'s space)', (s) => insert(s, ' it'), [' it']],
+  ['a keydown that says nothing, then text without a composition (iOS Safari\'s punctuation)',
+   async (s) => {
+     await keyEvent(s, 'rawKeyDown', { key: 'Unidentified', windowsVirtualKeyCode: 229 });
+     await insert(s, '.');
+     await keyEvent(s, 'keyUp', { key: 'Unidentified', windowsVirtualKeyCode: 229 });
+   }, ['.']],
+  ['a dead key, then its letter', async (s) => {
+    await keyEvent(s, 'rawKeyDown', { key: 'Dead', code: 'Quote', windowsVirtualKeyCode: 222 });
+    await s.send('Input.imeSetComposition', { text: '´', selectionStart: 1, selectionEnd: 1 });
+    await keyEvent(s, 'keyUp', { key: 'Dead', code: 'Quote', windowsVirtualKeyCode: 222 });
+    await keyEvent(s, 'rawKeyDown', { key: 'é', code: 'KeyE', windowsVirtualKeyCode: 229 });
+    await insert(s, 'é');
+    await keyEvent(s, 'keyUp', { key: 'e', code: 'KeyE', windowsVirtualKeyCode: 69 });
+  }, ['é']],
+  // As Linux sends it: the layout's character, no Ctrl or Alt. (Windows's
+  // Ctrl and Alt together is keyAction's, in web_units.)
+  ['AltGr with a key (a German keyboard\'s AltGr+Q)', async (s) => {
+    await keyEvent(s, 'keyDown', { key: '@', code: 'KeyQ', text: '@', unmodifiedText: 'q', windowsVirtualKeyCode: 81 });
+    await keyEvent(s, 'keyUp', { key: '@', code: 'KeyQ', windowsVirtualKeyCode: 81 });
+  }, ['@']],
+];
+
 const cases = {
-  // From the title to the farewell, the keys going to the terminal from the start.
+  // A turn of velmor from the title to the farewell, the keys going to the
+  // screen from the start. In Chromium on the real clock, which pins the
+  // finger box's 5 s and the glide's steps of 1 s against this test's own
+  // clock too; in Firefox on a clock ten times as fast.
   async velmor_turn(site) {
-    const page = await site.open('velmor');
+    const real = site.which === 'chromium';
+    const speed = real ? 1 : FAST;
+    const page = await site.open('velmor', { speed });
     const title = await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
     expectScreen(title, velmorFixtures, 'title');
     assert(!title.cursor.visible, 'the cursor shows on the title');
@@ -68,13 +191,19 @@ const cases = {
     const question = await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
     const shown = Date.now();
     expectScreen(question, velmorFixtures, 'question');
-    await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
-    const fingerBox = (Date.now() - shown) / 1000;
-    assert(fingerBox >= 4.8 && fingerBox <= 5.8, `the finger box stood ${fingerBox} s`);
-    const verdict = await waitFor(page, shows('Do you want to ask another question?'),
-                                  'the verdict', 20000);
-    const glide = (Date.now() - shown) / 1000 - fingerBox;
-    assert(glide >= 11.5 && glide <= 13.2, `the glide took ${glide} s`);
+    const verdict = await waitFor(page, shows('Do you want to ask another question?'), 'the verdict',
+                                  real ? 25000 : 5000);
+    const wall = (Date.now() - shown) / 1000;
+    const times = await turnTimes(page);
+    const steps = times.steps.map((t) => t.toFixed(3)).join(', ');
+    console.log(`the finger box ${times.fingerBox.toFixed(3)} s, the glide ${times.glide.toFixed(3)} s in steps ` +
+                `of ${steps} s on the programs' clock` + (real ? `; the turn ${wall} s on this test's` : ''));
+    // The pauses end on the first clock reading past their seconds: a
+    // hundredth of a second late at least.
+    assert(times.fingerBox >= 5 && times.fingerBox <= 5.05 + slack(speed), `the finger box stood ${times.fingerBox} s`);
+    assert(times.steps.length === 12 && times.steps.every((t) => t >= 1 && t <= 1.05 + slack(speed)),
+           `the glide's steps took ${steps} s`);
+    if (real) assert(wall >= 16.8 && wall <= 18.8, `the turn took ${wall} s on this test's clock`);
     expectScreen(verdict, velmorFixtures, shows('YES!!!')(verdict) ? 'verdict_yes' : 'verdict_no');
     await expectDrawn(page, verdict, 'the verdict');
     await page.keyboard.press('n');
@@ -87,35 +216,51 @@ const cases = {
     assert(status === 0, `exit status ${status}`);
   },
 
-  // The three pages, a key each; the blinking name on the second; the last stays.
+  // The three pages, a key each; the blinking name on the second; the last
+  // stays. In Chromium on the real clock, the blink seen in screenshots; in
+  // Firefox ten times as fast.
   async notice_pages(site) {
-    const page = await site.open('notice');
+    const real = site.which === 'chromium';
+    const speed = real ? 1 : FAST;
+    const page = await site.open('notice', { speed });
     const first = await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
     expectScreen(first, noticeFixtures, 'page1');
     const cursor = JSON.stringify(first.cursor);
     assert(cursor === '{"row":25,"column":55,"visible":true}', `the cursor is at ${cursor}`);
     await expectDrawn(page, first, 'page 1 with its cursor');
-    // A click elsewhere on the page gives the keys back to the terminal.
+    // A click elsewhere on the page gives the keys back to the screen.
     await page.click('nav', { offset: { x: 300, y: 5 } });
     await page.keyboard.press('x');
-    expectScreen(await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2'),
-                 noticeFixtures, 'page2');
-    await expectBlinking(page, 5, 37, 7);
+    const second = await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2');
+    expectScreen(second, noticeFixtures, 'page2');
+    // The name blinks: on the real clock in phases of half a second,
+    // counted from the page's first showing, each on time or a little late;
+    // ten times as fast, phases of 50 ms of real time, a late timer may skip one.
+    const from = (await work(page)).phases;
+    await until(page, (n) => window.consoleWork().phases >= n + 5, 'five blink phases', 10000, from);
+    if (real) {
+      const changes = (await history(page)).filter((h) => rowsShow('REFER TO OURSELVES AS')(h.rows))
+        .map((h, i, all) => h.at - all[0].at - 500 * i);
+      assert(changes.length >= 6 && changes.every((ms) => ms >= -20 && ms <= 1000 * slack(speed)),
+             `blink phases off their half seconds by ${changes.map((ms) => ms.toFixed(0)).join(', ')} ms`);
+      await expectBlinking(page, 5, 37, 7);
+    }
     await page.keyboard.press('x');
     const third = await waitFor(page, shows('Press Any Key To End'), 'page 3');
     expectScreen(third, noticeFixtures, 'page3');
     await expectDrawn(page, third, 'page 3');
     await page.keyboard.press('x');
     assert((await ended(page)) === 0, 'exit status');
-    expectScreen(await screen(page), noticeFixtures, 'page3', { ended: true });  // it stays
+    expectScreen(await screen(page), noticeFixtures, 'page3');  // it stays
     // Enter on "Play again" starts afresh, and no key of it reaches the new run.
+    const keys = await typed(page);
     await page.keyboard.press('Enter');
-    expectScreen(await waitFor(page, shows('Press Any Key To Continue'), 'page 1 again'),
-                 noticeFixtures, 'page1');
-    await sleep(300);
+    await waitFor(page, shows('Press Any Key To Continue'), 'page 1 again');
+    await waitForKeyWait(page, 'page 1 again');
     expectScreen(await screen(page), noticeFixtures, 'page1');
+    assert((await typed(page)) === keys, 'the Enter on "Play again" reached the new run');
     assert((await screen(page)).status === null, 'a new run has no exit status');
-    assert(await focused(page) === TEXTAREA, 'the keys are not on the screen again');
+    assert(await focused(page) === KEYS, 'the keys are not on the screen again');
   },
 
   // Break from the page's button, Ctrl+\, Ctrl+Pause, and Ctrl+C without a
@@ -143,14 +288,14 @@ const cases = {
         after: (s) => s.rows[1].startsWith('Will it*Break*') },
     ];
     for (const run of runs) {
-      const page = await site.open(run.program);
+      const page = await site.open(run.program, { speed: FAST });
       if (run.program === 'velmor') await toQuestion(page, run.label);
       await waitFor(page, shows(run.ready), `${run.label}: the screen to break`);
       if (run.program === 'velmor') await page.keyboard.type('Will it');
       await run.press(page);
       if (run.key) {
         await waitFor(page, shows('Hit any key to return to system'), `${run.label}: the message`);
-        await sleep(700);  // the message's pause
+        await waitForKeyWait(page, `${run.label}: the message`);  // past the message's pause
         await page.keyboard.press('x');
       }
       const status = await ended(page);
@@ -162,25 +307,70 @@ const cases = {
     }
   },
 
-  // What a visitor meets around the screen: copy and paste, screen readers,
-  // the keyboard's way out, the bell, loading and failing, the tab, phones.
+  // Every key of the README's table, and in Chromium the input methods.
+  async keys(site) {
+    const page = await site.open('velmor', { speed: FAST });
+    await toQuestion(page, 'the keys');
+    const faults = [];
+    const check = async (label, act, want, on = page) => {
+      const before = await typed(on);
+      await act();
+      const got = (await inputs(on)).slice(before);
+      if (JSON.stringify(got) !== JSON.stringify(want)) {
+        faults.push(`${label}: gave ${JSON.stringify(got)}, not ${JSON.stringify(want)}`);
+      }
+    };
+    // Typing reaches the entry as typed.
+    await check('typing a question', () => page.keyboard.type('Will it?'), [...'Will it?']);
+    await waitFor(page, (s) => s.rows[1].startsWith('Will it?'), 'the typed question');
+    if (site.which === 'chromium') {
+      const session = await page.createCDPSession();
+      for (const [label, act, want] of INPUT_ROWS) await check(label, () => act(session), want);
+      await session.detach();
+      await waitFor(page, (s) => s.rows[1].startsWith('Will it?Will it.é@'), 'the composed and inserted text');
+    }
+    for (const [label, act, want, alone] of KEY_ROWS) {
+      const on = alone ? await site.open('velmor', { speed: FAST }) : page;
+      if (alone) await toQuestion(on, label);
+      await check(label, () => act(on), want, on);
+      if (alone) await on.close();
+    }
+    assert(faults.length === 0, faults.join('\n'));
+    console.log(`${KEY_ROWS.length + (site.which === 'chromium' ? INPUT_ROWS.length : 0)} rows of keys as they should be`);
+
+    // A phone's keyboard that composes words: a soft key at the title leaves
+    // nothing behind, and the question typed word by word is that question.
+    if (site.which !== 'chromium') return;
+    const phone = await site.browser.newPage();
+    const session = await phone.createCDPSession();
+    await session.send('Emulation.setDeviceMetricsOverride', { width: 900, height: 500, deviceScaleFactor: 2, mobile: true });
+    await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    await phone.goto(site.url('velmor', { speed: FAST }));
+    await waitFor(phone, shows('PRESS ANY KEY TO BEGIN'), 'the title on a phone');
+    await phone.tap('#screen');
+    await compose(session, 'x');
+    await waitFor(phone, shows('ENTER YOUR QUESTION BELOW:'), 'the question on a phone');
+    for (const word of ['Will', ' ', 'it', ' ', 'rain']) {
+      if (word === ' ') await insert(session, ' ');
+      else await compose(session, word);
+    }
+    await waitFor(phone, (s) => s.rows[1].startsWith('Will it rain'), 'the question typed word by word');
+    const row = (await screen(phone)).rows[1].trimEnd();
+    assert(row === 'Will it rain', `the question typed word by word reads "${row}"`);
+    assert(await phone.$eval('#keys', (e) => e.value) === '', 'the input field keeps text');
+    await phone.close();
+  },
+
+  // What a visitor meets around the screen: copy and paste, the keyboard's
+  // way out, the bell, the tab's title, phones, and a page without
+  // JavaScript.
   async page(site) {
-    const page = await site.open('velmor');
+    const page = await site.open('velmor', { speed: FAST });
     const title = await page.title();
     assert(title.startsWith('velmor'), `the tab is titled "${title}"`);
     assert(await page.evaluate(async () => (await fetch(document.querySelector('link[rel=icon]').href)).ok),
            'no icon');
-    // Screen readers get the screen's words.
-    await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
-    let tree = '';
-    for (let tries = 0; tries < 20 && !tree.includes('PRESS ANY KEY TO BEGIN'); ++tries) {
-      await sleep(100);  // the terminal tells assistive technology within a tenth of a second
-      tree = JSON.stringify(await page.accessibility.snapshot({ interestingOnly: false }));
-    }
-    assert(tree.includes('PRESS ANY KEY TO BEGIN') && tree.includes('QUILLON VELMOR BOARD'),
-           'the accessibility tree lacks the screen\'s text');
-    await page.keyboard.press('x');
-    await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question screen');
+    await toQuestion(page, 'the page');
     await page.keyboard.type('Will it');
     // A drag selects; Ctrl+C copies it and is no key; the selection shows reversed.
     const box = await screenBox(page);
@@ -194,6 +384,7 @@ const cases = {
     await page.mouse.down();
     await page.mouse.move(cell(2, 7).x, cell(2, 7).y, { steps: 4 });
     await page.mouse.up();
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const selected = await page.evaluate(() => {
       const pixel = document.querySelector('#screen canvas').getContext('2d').getImageData(0, 16, 1, 1).data;
       return [...pixel.slice(0, 3)];
@@ -202,107 +393,213 @@ const cases = {
     const glyphColour = PALETTE[(await screen(page)).attrs[1][0].fg];
     assert(((selected[0] << 16) | (selected[1] << 8) | selected[2]) === glyphColour,
            `a selected cell's background shows ${selected}`);
-    assert(await focused(page) === TEXTAREA, 'selecting took the keys from the screen');
+    assert(await focused(page) === KEYS, 'selecting took the keys from the screen');
+    const keys = await typed(page);
     await press(page, 'Control+KeyC');
     const copied = await page.evaluate(() => window.copied);
     assert(JSON.stringify(copied) === '["Will it"]', `Ctrl+C copied ${JSON.stringify(copied)}`);
-    await sleep(200);
-    assert(!shows('*Break*')(await screen(page)), 'Ctrl+C with a selection broke off the entry');
+    assert(await typed(page) === keys, 'Ctrl+C with a selection gave the program a key');
     // Ctrl+V pastes the clipboard as typed keys; it sends no key of its own.
     await press(page, 'Control+KeyV');
-    await sleep(200);
-    const pasted = (await screen(page)).rows[1];
-    assert(!pasted.includes('▬'), 'Ctrl+V typed a key');
-    assert(pasted.startsWith('Will itWill it') || site.which !== 'chromium',
-           `Ctrl+V pasted nothing: "${pasted.trimEnd()}"`);
+    await waitFor(page, (s) => s.rows[1].startsWith('Will itWill it'), 'the text Ctrl+V pasted');
+    assert(JSON.stringify((await inputs(page)).slice(keys)) === '["Will it"]', 'Ctrl+V typed a key of its own');
     await page.evaluate(() => {
       const data = new DataTransfer();
       data.setData('text/plain', ' soon?');
-      document.querySelector('.xterm-helper-textarea').dispatchEvent(
+      document.getElementById('keys').dispatchEvent(
         new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
     });
     await waitFor(page, (s) => s.rows[1].trimEnd().endsWith('soon?'), 'the pasted text');
-    // Tab is the program's key while it runs; Shift+Tab leaves the screen.
-    await page.keyboard.press('Tab');
-    assert(await focused(page) === TEXTAREA, 'Tab left the screen while the program runs');
-    await press(page, 'Shift+Tab');
-    assert(await focused(page) !== TEXTAREA, 'Shift+Tab did not leave the screen');
-    await page.click('#screen');
-    assert(await focused(page) === TEXTAREA, 'a click on the screen did not give it the keys');
+    // A click clears the selection.
+    await page.mouse.click(cell(10, 10).x, cell(10, 10).y);
+    await page.evaluate(() => window.copied.splice(0));
+    await press(page, 'Control+KeyC');
+    await waitFor(page, shows('*Break*'), 'Ctrl+C without a selection: Break');
+    assert((await page.evaluate(() => window.copied)).length === 0, 'Ctrl+C copied with nothing selected');
+    await page.close();
+
+    // Tab is the program's key while it runs; Shift+Tab leaves the screen, and
+    // once the program has ended Tab does too.
+    const tabs = await site.open('velmor', { speed: FAST });
+    await toQuestion(tabs, 'Tab');
+    await tabs.keyboard.press('Tab');
+    assert(await focused(tabs) === KEYS, 'Tab left the screen while the program runs');
+    await press(tabs, 'Shift+Tab');
+    assert(await focused(tabs) !== KEYS, 'Shift+Tab did not leave the screen');
+    await tabs.click('#screen');
+    assert(await focused(tabs) === KEYS, 'a click on the screen did not give it the keys');
     // A refused key (the 256th character) flashes the screen.
-    await page.evaluate(() => {
+    await tabs.evaluate(() => {
       window.bells = 0;
       new MutationObserver(() => {
         window.bells += document.getElementById('screen').classList.contains('bell');
       }).observe(document.getElementById('screen'), { attributes: true });
     });
-    await page.keyboard.type('x'.repeat(260));
-    await page.waitForFunction(() => window.bells > 0, { timeout: 5000 });
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.getElementById('screen').classList.contains('bell'));
-    // Once the program has ended, Tab leaves the screen.
-    await page.evaluate(() => document.getElementById('break').click());
-    await waitFor(page, shows('Hit any key'), 'the Break message');
-    await sleep(700);
-    await page.keyboard.press('x');
-    await ended(page);
-    await page.click('#screen');
-    await page.keyboard.press('Tab');
-    assert(await focused(page) !== TEXTAREA, 'Tab stayed in the ended program\'s screen');
-    await page.close();
+    await tabs.keyboard.type('x'.repeat(260));
+    await tabs.waitForFunction(() => window.bells > 0, { timeout: 5000 });
+    await tabs.keyboard.press('Escape');
+    await tabs.keyboard.press('Enter');
+    await tabs.waitForFunction(() => !document.getElementById('screen').classList.contains('bell'));
+    await tabs.evaluate(() => document.getElementById('break').click());
+    await waitFor(tabs, shows('Hit any key'), 'the Break message');
+    await waitForKeyWait(tabs, 'the Break message');
+    await tabs.keyboard.press('x');
+    await ended(tabs);
+    await tabs.click('#screen');
+    await tabs.keyboard.press('Tab');
+    assert(await focused(tabs) !== KEYS, 'Tab stayed in the ended program\'s screen');
+    await tabs.close();
 
-    // Loading: a visible state meanwhile; a download that fails says so and
-    // is tried again by its button.
-    const failing = await site.browser.newPage();
-    let refusals = 1;
-    await failing.setRequestInterception(true);
-    failing.on('request', async (request) => {
-      if (!request.url().endsWith('velmor.wasm')) return request.continue();
-      if (refusals-- > 0) return request.respond({ status: 404, body: 'not found' });
-      await sleep(600);
+    // While the program loads, "Loading…" shows and the controls do not.
+    const slow = await site.browser.newPage();
+    await slow.setRequestInterception(true);
+    let release = null;
+    const held = new Promise((done) => { release = done; });
+    slow.on('request', async (request) => {
+      if (request.url().endsWith('velmor.wasm')) await held;
       request.continue();
     });
-    await failing.goto(site.base);
-    let said = '';
-    for (let tries = 0; tries < 50 && said === ''; ++tries) {
-      await sleep(100);
-      said = await failing.$eval('#status', (e) => e.textContent);
-    }
-    assert(said === 'velmor could not be loaded: the server answered 404 for ./velmor.wasm.',
-           `a failed download says "${said}"`);
-    assert(await failing.$eval('#again', (e) => e.textContent === 'Try again' &&
-                                                 document.activeElement === e), 'no "Try again"');
-    await failing.keyboard.press('Enter');
-    assert(await failing.$eval('#loading', (e) => e.checkVisibility() && e.textContent === 'Loading…'),
-           'nothing shows while the program loads again');
-    await waitFor(failing, shows('PRESS ANY KEY TO BEGIN'), 'the title after trying again');
-    assert(!(await failing.$eval('#loading', (e) => e.checkVisibility())), 'the loading note stays');
-    await failing.close();
+    await slow.goto(site.url('velmor'));
+    await until(slow, () => document.getElementById('loading').checkVisibility(), '"Loading…"');
+    assert(!(await slow.$eval('#break', (e) => e.checkVisibility({ visibilityProperty: true }))),
+           'the Break button shows before the program starts');
+    assert(!(await slow.$eval('#fill', (e) => e.checkVisibility({ visibilityProperty: true }))),
+           'the fill box shows before the program starts');
+    release();
+    await waitFor(slow, shows('PRESS ANY KEY TO BEGIN'), 'the title once the program has come');
+    assert(await slow.$eval('#break', (e) => e.checkVisibility({ visibilityProperty: true })) &&
+           !(await slow.$eval('#loading', (e) => e.checkVisibility())), 'the controls and the loading note');
+    await slow.close();
 
-    // Without JavaScript, a note says why nothing plays.
+    // Without JavaScript, only the note says why nothing plays.
     const plain = await site.browser.newPage();
     await plain.setJavaScriptEnabled(false);
     await plain.goto(site.base);
+    const visible = await plain.$$eval('main *, #controls', (all) => all
+      .filter((e) => e.checkVisibility({ visibilityProperty: true }) && e.children.length === 0 && e.textContent.trim())
+      .map((e) => e.id || e.tagName));
     const note = await plain.$eval('noscript', (e) => e.textContent);
     assert(note.includes('needs JavaScript'), 'no note without JavaScript');
+    assert(JSON.stringify(visible) === '["P"]', `without JavaScript the page shows ${JSON.stringify(visible)}`);
+    assert(!(await plain.$eval('#break', (e) => e.checkVisibility({ visibilityProperty: true }))),
+           'the Break button shows without JavaScript');
     await plain.close();
 
     // A phone in portrait is asked to turn; a tap on the screen brings up the keyboard.
     const phone = await site.browser.newPage();
     await phone.setViewport({ width: 375, height: 667, hasTouch: true });
-    await phone.goto(site.base);
+    await phone.goto(site.url('velmor'));
     await waitFor(phone, shows('PRESS ANY KEY TO BEGIN'), 'the title on a phone');
     assert(await phone.$eval('#turn', (e) => e.checkVisibility()), 'no hint to turn the phone');
     await phone.evaluate(() => document.activeElement.blur());
     await phone.tap('#screen');
-    assert(await focused(phone) === TEXTAREA, 'a tap does not give the screen the keys');
-    // Only a writable field brings up a phone's keyboard.
-    await sleep(2500);
+    assert(await focused(phone) === KEYS, 'a tap does not give the screen the keys');
+    // Only a writable field brings up a phone's keyboard: a key, and then a
+    // timer of the page's that runs after the desktop's caret would rest.
+    await phone.keyboard.press('x');
+    await phone.evaluate(() => new Promise((done) => setTimeout(done, 2100)));
     assert(await phone.evaluate(() => !document.activeElement.readOnly), 'the phone\'s input is read-only');
     await phone.setViewport({ width: 667, height: 375, hasTouch: true });
     assert(!(await phone.$eval('#turn', (e) => e.checkVisibility())), 'the hint shows in landscape');
     await phone.close();
+  },
+
+  // Every failure said: each file the page needs, failed once; the page
+  // names it with the server's answer, and "Try again" recovers.
+  async failures(site) {
+    const rows = site.which === 'chromium' ? FAILURES : FAILURES.filter((row) => row.firefox);
+    for (const row of rows) {
+      const page = await site.browser.newPage();
+      if (row.prepare) await page.evaluateOnNewDocument(row.prepare);
+      // The file fails until "Try again" is pressed.
+      let failing = true;
+      if (row.file) {
+        await page.setRequestInterception(true);
+        page.on('request', async (request) => {
+          const path = new URL(request.url()).pathname;
+          if (path !== `/${row.file}` || !failing) return request.continue();
+          await row.fail(request);
+        });
+      }
+      await page.goto(site.url('velmor', { speed: FAST }));
+      const said = await until(page, () => {
+        const status = document.getElementById('status');
+        const note = document.getElementById('note');
+        return (status.checkVisibility() && status.textContent) || (!note.hidden && note.textContent);
+      }, `${row.label}: the page to say it`);
+      assert(row.says(said), `${row.label}: the page says "${said}"`);
+      if (row.recovers === 'runs') {
+        // Not stopped: the program runs on, its pauses too.
+        await toQuestion(page, row.label);
+        await page.keyboard.type('?');
+        await page.keyboard.press('Enter');
+        await waitFor(page, shows('Do you want to ask another question?'), `${row.label}: the verdict`, 10000);
+      } else {
+        assert(await page.$eval('#again', (e) => e.textContent === 'Try again' &&
+                                                  document.activeElement === e), `${row.label}: no "Try again"`);
+        failing = false;
+        await page.keyboard.press('Enter');
+        await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${row.label}: the title after trying again`);
+        assert(!(await page.$eval('#end', (e) => e.checkVisibility())), `${row.label}: the failure is still said`);
+      }
+      console.log(`${row.label}: "${said}"`);
+      await page.close();
+    }
+  },
+
+  // A screen reader hears a screen once: the live region changes when the
+  // screen's words do, not with a blink, and while a question is typed it
+  // holds its words (the input field echoes the keys).
+  async reader(site) {
+    const region = async (page) => {
+      const tree = await page.accessibility.snapshot({ interestingOnly: false });
+      const texts = [];
+      const visit = (node) => {
+        if (node.role === 'StaticText' || node.role === 'text') texts.push(node.name);
+        (node.children ?? []).forEach(visit);
+      };
+      visit(tree);
+      return texts.join('\n');
+    };
+    const page = await site.open('notice', { speed: 1 });
+    await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
+    await page.keyboard.press('x');
+    await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2');
+    await until(page, () => document.getElementById('screen-text').textContent.includes('QUILLON'), 'the name read');
+    const words = await region(page);
+    assert(words.includes('QUILLON') && words.includes('REFER TO OURSELVES AS'),
+           `the accessibility tree reads:\n${words}`);
+    // Over 3 s of blinking, six phases, the words do not change.
+    await page.evaluate(() => {
+      window.changes = 0;
+      new MutationObserver((list) => { window.changes += list.length; })
+        .observe(document.getElementById('screen-text'), { childList: true, subtree: true, characterData: true });
+    });
+    const from = (await work(page)).phases;
+    await until(page, (n) => window.consoleWork().phases >= n + 6, 'six blink phases', 6000, from);
+    assert(await page.evaluate(() => window.changes) === 0, 'the screen\'s words changed with the blink');
+    assert(await region(page) === words, 'the accessibility tree changed with the blink');
+    await page.close();
+
+    const velmor = await site.open('velmor', { speed: FAST });
+    await toQuestion(velmor, 'typing');
+    const before = await region(velmor);
+    await velmor.evaluate(() => {
+      window.changes = 0;
+      new MutationObserver((list) => { window.changes += list.length; })
+        .observe(document.getElementById('screen-text'), { childList: true, subtree: true, characterData: true });
+    });
+    await velmor.keyboard.type('Will it');
+    await waitFor(velmor, (s) => s.rows[1].startsWith('Will it'), 'the typed question');
+    assert(await velmor.evaluate(() => window.changes) === 0, 'the live region changed as the question was typed');
+    assert(await region(velmor) === before, 'the accessibility tree repeats the typing');
+    // Enter: a new screen, read with the question once.
+    await velmor.keyboard.press('Enter');
+    await waitFor(velmor, shows('PLACE FINGERS'), 'the finger box');
+    await until(velmor, () => document.getElementById('screen-text').textContent.includes('PLACE FINGERS'),
+                'the finger box read');
+    const after = await region(velmor);
+    assert(after.includes('Will it') && after.includes('PLACE FINGERS'), `after Enter the tree reads:\n${after}`);
   },
 
   // The screen at many window sizes and device pixel ratios: the largest whole
@@ -316,7 +613,7 @@ const cases = {
       const at = await openSite(site.which, { ratio });
       try {
         for (const program of ['velmor', 'notice']) {
-          const page = await at.open(program, { width: 1280, height: 720 });
+          const page = await at.open(program, { size: { width: 1280, height: 720 } });
           const s = await waitFor(page, shows(program === 'velmor' ? 'PRESS ANY KEY' : 'Press Any Key'),
                                   `${program} at ${ratio}`);
           for (const [width, height] of windows) {
@@ -355,7 +652,7 @@ const cases = {
     console.log(report.join('\n'));
 
     // Filling the window: as large as fits, smooth, and so again after a reload.
-    const page = await site.open('velmor', { width: 1000, height: 700 });
+    const page = await site.open('velmor', { size: { width: 1000, height: 700 } });
     await waitFor(page, shows('PRESS ANY KEY'), 'the title');
     await page.click('#fill');
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
@@ -383,141 +680,197 @@ const cases = {
     }
   },
 
-  // In a hidden tab the pauses keep their length: a whole turn still takes 17 s.
+  // In a hidden tab the pauses keep their length: the turn's 17 s, measured
+  // on the programs' clock, the one a hidden tab's own timers would hold
+  // back (to a second a wait, ten seconds of the clock here).
   async hidden(site) {
-    const page = await site.open('velmor');
+    const page = await site.open('velmor', { speed: FAST });
     await toQuestion(page, 'a hidden turn');
     await page.keyboard.type('Will it rain?');
     await page.keyboard.press('Enter');
     await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
-    const shown = Date.now();
     const other = await site.browser.newPage();
     await other.bringToFront();
     assert(await page.evaluate(() => document.visibilityState) === 'hidden', 'the tab is not hidden');
-    await sleep(17400 - (Date.now() - shown));
-    await page.bringToFront();
-    await waitFor(page, shows('Do you want to ask another question?'), 'the verdict', 800);
-    const seconds = (Date.now() - shown) / 1000;
-    console.log(`a turn in a hidden tab: the verdict shows ${seconds.toFixed(2)} s after the finger box`);
+    await until(page, () => window.consoleScreen().rows.join('\n').includes('Do you want to ask'),
+                'the verdict in the hidden tab', 30000);
+    assert(await page.evaluate(() => document.visibilityState) === 'hidden', 'the tab came back into view');
+    const times = await turnTimes(page);
+    const turn = times.fingerBox + times.glide;
+    console.log(`a turn in a hidden tab: the finger box ${times.fingerBox} s, the glide ${times.glide} s ` +
+                'on the programs\' clock');
+    assert(turn >= 17 && turn <= 17.9, `the turn in a hidden tab took ${turn} s of the programs' clock`);
     await other.close();
   },
 
-  // The goals: the site's size, the time to the title, and no processor time
-  // to speak of while a program waits for a key, in the whole browser.
-  async goals(site) {
+  // What is exact about a waiting page: the site's bytes and a visit's, and
+  // the page's own work while a program waits for a key: no animation frame,
+  // timer, canvas drawing or layout at all where nothing blinks, and on
+  // notice's page 2 one timer and one drawing a blink phase, none between; in Chromium the page's main thread all but idle, and no layout
+  // or style recalculation of the browser's own. (The whole browser's
+  // processor use is measure.mjs's to report.)
+  async idle(site) {
     const size = siteSize();
     console.log(`site: ${size.files} files, ${(size.bytes / 1000).toFixed(1)} kB gzip-compressed`);
     assert(size.bytes <= 250000, 'the site exceeds 250 kB');
-    // The browser's own start (its caches, its first page) is no part of the page's.
-    await timeToScreen(site, 'velmor');
-    const times = [];
-    for (let i = 0; i < 5; ++i) times.push(await timeToScreen(site, 'velmor'));
-    // Reported, not checked: on a machine busy with other work it varies several-fold.
-    console.log(`navigation to velmor's title: ${times.map((t) => t.toFixed(0)).join(', ')} ms`);
-
-    // Each wait against a reference page in the same browser, over 10 s, from
-    // 3 s after its key (past the input field's caret's rest): about:blank.
-    // A whole browser's use over 10 s varies by a point or more from one
-    // window to the next (its own housekeeping; Firefox's most), and that
-    // noise only ever adds: so the wait and its reference are measured in
-    // turn, up to twelve times each, and the least of each is compared, which
-    // keeps any cost the page has in every window; a wait within the limit
-    // is measured again while its reference has read no lower than 1 %.
-    // Reported, not checked: notice's blinking word, which the program blinks
-    // itself, two updates a second, beside the least a page can do that
-    // changes what it shows twice a second (a 4x4 pixel square, on and off);
-    // headless browsers without a GPU make each frame in software.
-    const percent = (share) => `${(100 * share).toFixed(2)} %`;
-    const REFERENCES = {
-      'about:blank': 'about:blank',
-      'a square blinking': 'data:text/html,<div id=s style="width:4px;height:4px"></div><script>' +
-        'setInterval(() => s.style.background = s.style.background ? "" : "white", 500)</script>',
-    };
-    const measure = async (program, keys, text) => {
-      const page = program ? await site.open(program) : await site.browser.newPage();
-      if (program) {
-        await waitFor(page, shows(program === 'velmor' ? 'PRESS ANY KEY' : 'Press Any Key'), text);
-        for (const key of keys) await page.keyboard.press(key);
-        await waitFor(page, shows(text), text);
-      } else {
-        await page.goto(REFERENCES[text]);
+    if (site.which === 'chromium') {
+      for (const program of ['velmor', 'notice']) {
+        const { first, reload } = await visitBytes(site, program);
+        console.log(`a first visit to ${program}: ${first.files.length} requests, ${first.bytes} bytes on the wire`);
+        assert(first.bytes <= 70000, `a first visit to ${program} takes ${first.bytes} bytes`);
+        const fresh = reload.files.filter((f) => f.status !== 304).map((f) => `${f.file} ${f.status}`);
+        assert(fresh.length === 0, `a reload of ${program} fetched ${fresh.join(', ')}`);
       }
-      await sleep(3000);
-      const idle = await idleShares(site, page, 10000);
-      await page.close();
-      return idle;
-    };
-    await sleep(3000);  // the browser's own work after its start, done
-    const waits = [
-      ['velmor\'s title', 'velmor', [], 'PRESS ANY KEY TO BEGIN', 'about:blank'],
-      ['velmor\'s question (the cursor shown)', 'velmor', ['x'], 'ENTER YOUR QUESTION', 'about:blank'],
-      ['notice\'s page 1', 'notice', [], 'Press Any Key To Continue', 'about:blank'],
-    ];
-    const reported = ['notice\'s page 2 (a word blinking)', 'notice', ['x'], 'REFER TO OURSELVES AS',
-                      'a square blinking'];
-    // A wait measured beside its reference, and its readings said.
-    const measureBeside = async (label, program, keys, text, reference, note = '') => {
-      const base = (await measure(null, [], reference)).browser;
-      const idle = await measure(program, keys, text);
-      console.log(`waiting at ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
-                  (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`) +
-                  `; ${reference} ${percent(base)}${note}`);
-      return { base, idle };
-    };
-    const faults = [];
-    for (const [label, program, keys, text, reference] of waits) {
-      // The least of the wait's windows, and of its reference's.
-      const best = { base: Infinity, browser: Infinity };
-      let over = null;
-      for (let attempt = 1; attempt <= 12; ++attempt) {
-        const { base, idle } = await measureBeside(label, program, keys, text, reference);
-        // Where nothing changes on the screen the page's own thread is all
-        // but idle; that reading varies little, so it is not measured again.
-        if (idle.tasks !== undefined && idle.tasks > 0.001) {
-          over = `${label}: the page's main thread at ${percent(idle.tasks)}`;
-          break;
-        }
-        best.base = Math.min(best.base, base);
-        best.browser = Math.min(best.browser, idle.browser);
-        over = best.browser > best.base + 0.005
-          ? `${label}: ${percent(best.browser)}, ${reference} ${percent(best.base)} (the least of ${attempt})`
-          : null;
-        // A pass beside a reference that itself read high says little.
-        if (!over && best.base <= 0.01) break;
-      }
-      if (over) faults.push(over);
     }
-    await measureBeside(...reported, ' (reported, not checked)');
-    assert(faults.length === 0, `over the limit (0.5 points above the reference, or 0.1 % on the main thread): ${faults.join('; ')}`);
+    const metrics = async (session) => {
+      const { metrics: list } = await session.send('Performance.getMetrics');
+      return Object.fromEntries(list.map((m) => [m.name, m.value]));
+    };
+    const waits = [
+      // label, program, keys to reach it, what it shows, and how it answers a 'y'
+      ['velmor\'s title', 'velmor', [], 'PRESS ANY KEY TO BEGIN', shows('ENTER YOUR QUESTION')],
+      ['velmor\'s question (the cursor shown)', 'velmor', ['x'], 'ENTER YOUR QUESTION',
+       (s) => s.rows[1].startsWith('y')],
+      ['notice\'s page 1 (the cursor shown)', 'notice', [], 'Press Any Key To Continue',
+       shows('REFER TO OURSELVES AS')],
+    ];
+    const faults = [];
+    for (const [label, program, keys, text, answer] of waits) {
+      const page = await site.open(program);
+      await waitFor(page, shows(program === 'velmor' ? 'PRESS ANY KEY' : text), label);
+      for (const key of keys) await page.keyboard.press(key);
+      await waitFor(page, shows(text), label);
+      await waitForKeyWait(page, label);
+      await sleep(2500);  // past the input field's caret's rest, 2 s after the last key
+      const before = await work(page);
+      const said = [];
+      if (site.which === 'chromium') {
+        // The main thread over three seconds, less the answers to these
+        // questions of ours: all but idle in the least busy of them (the
+        // browser's own housekeeping comes in some).
+        const session = await page.createCDPSession();
+        await session.send('Performance.enable');
+        const samples = [await metrics(session)];
+        for (let i = 0; i < 3; ++i) {
+          await sleep(1000);
+          samples.push(await metrics(session));
+        }
+        await session.detach();
+        const busy = (m) => m.TaskDuration - m.DevToolsCommandDuration;
+        const shares = samples.slice(1).map((m, i) => (busy(m) - busy(samples[i])) / (m.Timestamp - samples[i].Timestamp));
+        const least = Math.min(...shares);
+        const m = (name) => samples.at(-1)[name] - samples[0][name];
+        console.log(`${label}: the main thread ${shares.map((x) => (100 * x).toFixed(3)).join(', ')} % ` +
+                    'in three seconds');
+        if (least > 0.001) said.push(`the main thread at ${(100 * least).toFixed(2)} % at least`);
+        if (m('LayoutCount') || m('RecalcStyleCount')) {
+          said.push(`${m('LayoutCount')} layouts and ${m('RecalcStyleCount')} style recalculations`);
+        }
+        // The frames the browser makes for the page, from its trace, over 2 s:
+        // none (a blinking text caret would make two a second).
+        await page.tracing.start({ categories: ['disabled-by-default-devtools.timeline.frame'] });
+        await sleep(2000);
+        const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString());
+        const frames = trace.traceEvents.filter((e) => e.name === 'BeginMainThreadFrame').length;
+        if (frames > 0) said.push(`${frames} frames of the browser's`);
+      } else {
+        await sleep(5000);
+      }
+      const after = await work(page);
+      // The positive sign: the program answers its next key.
+      await page.keyboard.press('y');
+      await waitFor(page, answer, `${label}: its answer`);
+      said.push(...Object.entries(after).filter(([name, n]) => n !== before[name])
+        .map(([name, n]) => `${n - before[name]} ${name}`));
+      if (said.length > 0) faults.push(`${label}: ${said.join(', ')} in 5 s`);
+      else console.log(`${label}: nothing done in 5 s`);
+      await page.close();
+    }
+    // Notice's page 2, its name blinking: from one phase's showing to the
+    // next, one drawing and the program's one timer, no more.
+    const page = await site.open('notice');
+    await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
+    await page.keyboard.press('x');
+    await waitFor(page, shows('REFER TO OURSELVES AS'), 'page 2');
+    await sleep(2500);
+    const from = (await history(page)).length;
+    await until(page, (n) => window.consoleHistory().length >= n + 5, 'five blink phases', 5000, from);
+    const phases = (await history(page)).slice(from - 1, from + 5).map((h) => h.work);
+    const between = phases.slice(1).map((w, i) => ['frames', 'timers', 'draws', 'layouts']
+      .map((name) => w[name] - phases[i][name]).join('/'));
+    console.log(`notice's page 2: frames/timers/draws/layouts between blink phases ${between.join(', ')}`);
+    if (!between.every((each) => each === '0/1/1/0')) {
+      faults.push(`notice's page 2: frames/timers/draws/layouts between blink phases ${between.join(', ')}, ` +
+                  'not one timer and one drawing and no frame or layout');
+    }
+    assert(faults.length === 0, faults.join('\n'));
   },
 };
 
-// `length` cells from (row, column) are seen to blink, about half a second
-// on and half off: the cells' picture alternates with that of blank cells.
-async function expectBlinking(page, row, column, length) {
-  const box = await (await page.$('#screen')).boundingBox();
-  const cell = { width: box.width / 80, height: box.height / 25 };
-  const clip = (r) => ({ x: box.x + (column - 1) * cell.width, y: box.y + (r - 1) * cell.height,
-                         width: length * cell.width, height: cell.height });
-  const blank = Buffer.from(await page.screenshot({ clip: clip(row - 1) })).toString('base64');
-  const seen = new Set();
-  const changes = [];
-  let last = null;
-  const start = Date.now();
-  while (Date.now() - start < 2300) {
-    const shot = Buffer.from(await page.screenshot({ clip: clip(row) })).toString('base64');
-    const off = shot === blank;
-    seen.add(off ? 'off' : shot);
-    if (last !== null && off !== last) changes.push(Date.now());
-    last = off;
-    await sleep(50);
-  }
-  assert(seen.has('off') && seen.size === 2, `the cells showed ${seen.size} pictures, not 2`);
-  const gaps = changes.slice(1).map((t, i) => t - changes[i]);
-  assert(gaps.length >= 2 && gaps.every((g) => g >= 300 && g <= 750),
-         `blink phases of ${gaps.join(', ')} ms`);
-  console.log(`blinking: phases of ${gaps.join(', ')} ms`);
-}
+// The failures of the `failures` case, each a file failed once (or the
+// browser refusing something) and what the page must say; `recovers`:
+// 'again' (Try again brings the title) or 'runs' (the program runs on);
+// `firefox`: also run in Firefox.
+const says = (text) => (said) => said === text;
+const startsWith = (text) => (said) => said.startsWith(text);
+const answer = (status) => (request) => request.respond({ status, contentType: 'text/plain', body: 'no\n' });
+// A WebAssembly module that compiles but cannot be instantiated: it imports
+// a function "zz" of module "a", which the program's module does not give.
+const UNLINKABLE = Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x04, 0x01, 0x60,
+                                0x00, 0x00, 0x02, 0x08, 0x01, 0x01, 0x61, 0x02, 0x7a, 0x7a, 0x00, 0x00]);
+const FAILURES = [
+  { label: 'the first module, load.js, answers 404', file: 'load.js', fail: answer(404), firefox: true,
+    says: says('velmor could not be loaded: the server answered 404 for ./load.js.') },
+  { label: 'the page, page.js, answers 404', file: 'page.js', fail: answer(404), firefox: true,
+    says: says('velmor could not be loaded: the server answered 404 for ./page.js.') },
+  { label: 'a module of the page, keyboard.js, answers 500', file: 'keyboard.js', fail: answer(500),
+    says: says('velmor could not be loaded: the server answered 500 for ./keyboard.js.') },
+  { label: 'the program\'s module, velmor.js, answers 404', file: 'velmor.js', fail: answer(404),
+    says: says('velmor could not be loaded: the server answered 404 for ./velmor.js.') },
+  { label: 'the WebAssembly, velmor.wasm, answers 404', file: 'velmor.wasm', fail: answer(404), firefox: true,
+    says: says('velmor could not be loaded: the server answered 404 for ./velmor.wasm.') },
+  { label: 'the font gets no answer', file: 'vga9x16.font', fail: (request) => request.abort('failed'),
+    says: says('velmor could not be loaded: no answer came for ./vga9x16.font.') },
+  { label: 'the font is no font', file: 'vga9x16.font',
+    fail: (request) => request.respond({ status: 200, body: 'no font' }),
+    says: startsWith('velmor could not be loaded: ./vga9x16.font could not be read (the font holds 7 bytes') },
+  { label: 'the WebAssembly does not compile', file: 'velmor.wasm',
+    fail: (request) => request.respond({ status: 200, contentType: 'application/wasm', body: 'no wasm' }),
+    says: startsWith('velmor could not be loaded: ./velmor.wasm could not be compiled (CompileError') },
+  { label: 'the WebAssembly cannot be instantiated', file: 'velmor.wasm',
+    fail: (request) => request.respond({ status: 200, contentType: 'application/wasm', body: UNLINKABLE }),
+    says: startsWith('velmor could not be started: ./velmor.wasm could not be instantiated (LinkError') },
+  { label: 'the program aborts', file: 'velmor.js',
+    fail: async (request) => {
+      const glue = readFileSync(join(SITE, 'velmor.js'), 'utf8');
+      const body = glue.replace(/function _quillon_show\([^)]*\){/, (start) => `${start}abort("a test's abort");`);
+      assert(body !== glue, 'the program\'s module has no _quillon_show to abort in');
+      await request.respond({ status: 200, contentType: 'text/javascript', body });
+    },
+    says: startsWith('velmor stopped: ./velmor.wasm aborted (a test\'s abort') },
+  { label: 'the style sheet answers 404: the page works on', file: 'page.css', fail: answer(404),
+    recovers: 'runs', says: says('the server answered 404 for ./page.css: the page is shown without its style.') },
+  { label: 'storage throws: the page works on', recovers: 'runs', firefox: true,
+    prepare: () => Object.defineProperty(window, 'localStorage', {
+      get() { throw new DOMException('the test refuses storage', 'SecurityError'); } }),
+    says: says('This browser keeps nothing for this page (the test refuses storage): ' +
+               'Fill the window holds for this visit.') },
+  { label: 'no worker starts: the page\'s own timers keep the pauses', recovers: 'runs',
+    prepare: () => { window.Worker = function Worker() { throw new Error('the test refuses workers'); }; },
+    says: says('The programs\' timer could not start in a worker (the test refuses workers): ' +
+               'their pauses may run long while this tab is hidden.') },
+  { label: 'the worker fails once started: its timers go on in the page', recovers: 'runs',
+    prepare: () => {
+      const Real = window.Worker;
+      window.Worker = function Worker(url) {
+        const worker = new Real(url);
+        setTimeout(() => worker.onerror({ message: 'the test stops the worker' }), 300);
+        return worker;
+      };
+    },
+    says: says('The programs\' timer could not start in a worker (the test stops the worker): ' +
+               'their pauses may run long while this tab is hidden.') },
+];
 
 if (!cases[which] || !['chromium', 'firefox'].includes(browserName)) {
   console.error(`usage: node web_test.mjs {${Object.keys(cases).join(',')}} {chromium,firefox} ` +
@@ -525,9 +878,17 @@ if (!cases[which] || !['chromium', 'firefox'].includes(browserName)) {
   process.exit(2);
 }
 const site = await openSite(browserName);
+const version = (await site.browser.version()).replace(/^[^/]*\//, '');
 try {
   await cases[which](site);
   console.log('passed');
+} catch (error) {
+  // A browser that does not know a command of the driver is too old for it.
+  if (unknownCommand(error)) {
+    await site.close();
+    tooOld(browserName, version, error.message.split('\n')[0]);
+  }
+  throw error;
 } finally {
   await site.close();
 }

@@ -4,7 +4,10 @@
 
 // The page's side of the device (page_library.js).
 extern "C" {
-void quillon_write(const char* bytes, std::size_t length);
+// Shows the 2000 cells at `page` (glyph and attribute bytes), the cursor at
+// `row`, `column` (from 1) and `flags`: bit 0 the cursor shows, bits 1-2 the
+// blink (0 glyph, 1 blank, 2 the page's own), bit 3 the bell.
+void quillon_show(const std::uint8_t* page, int row, int column, int flags);
 // Suspends the program until input, Break or the timeout (negative: none).
 // Returns the count of input bytes put in `buffer`, or one of the codes below.
 int quillon_wait(double timeout_ms, char* buffer, std::size_t capacity);
@@ -21,7 +24,17 @@ constexpr int kBreak = -2;
 
 }  // namespace
 
-void PageDevice::Write(std::string_view bytes) { quillon_write(bytes.data(), bytes.size()); }
+// Only a change reaches the page, and every bell.
+void PageDevice::ShowCells(const console::ScreenCells& cells) {
+  console::ScreenCells quiet = cells;
+  quiet.bell = false;
+  if (showing_ && quiet == shown_ && !cells.bell) return;
+  shown_ = quiet;
+  showing_ = true;
+  const int flags =
+      (cells.cursor_visible ? 1 : 0) | (static_cast<int>(cells.blink) << 1) | (cells.bell ? 8 : 0);
+  quillon_show(cells.page.data(), cells.cursor_row, cells.cursor_column, flags);
+}
 
 console::DeviceEvent PageDevice::Wait(std::int64_t timeout_ms) {
   const int result = quillon_wait(static_cast<double>(timeout_ms), input_.data(), input_.size());
@@ -42,9 +55,7 @@ console::TimeOfDay PageDevice::LocalTime() {
 int RunInPage(const console::ConsoleRules& rules, const char* module,
               const console::ProgramBody& body) {
   PageDevice device;
-  // The page draws the classic palette exactly and every glyph of code page 437.
-  const console::RenderOptions options{console::ColourMode::kTrueColour, false};
-  const int status = console::RunOnDevice(device, rules, module, options, body);
+  const int status = console::RunOnDevice(device, rules, module, {}, body);
   quillon_end(status);
   return status;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/text_screen.h"
+
 namespace console {
 
 struct TimeOfDay {
@@ -36,6 +38,22 @@ struct DeviceEvent {
   int signal = 0;     // kTerminate only
 };
 
+// The screen as the console holds it, for a device that draws the cells
+// itself (the web page) instead of taking a terminal's bytes.
+struct ScreenCells {
+  ScreenPage page{};      // the 2000 cells row by row, glyph byte then attribute byte
+  int cursor_row = 1;     // from 1
+  int cursor_column = 1;  // from 1; column 80 too after a glyph written there
+  bool cursor_visible = false;
+  // How the cells with the blink bit show: while the program runs the console
+  // blinks them itself, glyph and blank in turn; at its end it leaves them to
+  // the device's own blink, as it does on a terminal.
+  enum class Blink : std::uint8_t { kGlyph, kBlank, kDevice };
+  Blink blink = Blink::kGlyph;
+  bool bell = false;  // a refused key: ring the bell once
+  bool operator==(const ScreenCells&) const = default;
+};
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -48,6 +66,10 @@ class Device {
   // The local time of day, to the hundredth of a second.
   virtual TimeOfDay LocalTime() = 0;
   virtual TerminalSize Size() = 0;
+  // A device that takes cells is handed the screen by ShowCells at each
+  // update and at the end, and never gets bytes by Write.
+  virtual bool TakesCells() const { return false; }
+  virtual void ShowCells(const ScreenCells& cells) { (void)cells; }
   // The bytes that end a run as things stand (attributes reset, the cursor
   // shown in its place), kept ready for an end that comes without warning,
   // such as a crash. Called after each update.
