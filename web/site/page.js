@@ -11,6 +11,7 @@ import { firstLoad, load, program } from './load.js';
 import { THEME } from './palette.js';
 import { COLUMNS, ROWS, ScreenText, readScreen } from './screen.js';
 import { selectWithMouse } from './selection.js';
+import { Sound } from './sound.js';
 
 const CARET_REST_MS = 2000;  // no key for this long: the input field's caret rests
 const OPEN_LATEST_MS = 1000;  // the terminal opens by then even if nothing was drawn
@@ -93,8 +94,10 @@ breakButton.addEventListener('click', () => {
   if (device) device.break();
 });
 
-// A refused key rings the bell: the screen flashes once.
+// A refused key rings the bell: the screen flashes once, and beeps.
+const sound = new Sound(document.getElementById('sound'), () => terminal.focus());
 terminal.onBell(() => {
+  sound.beep();
   box.classList.remove('bell');
   void box.offsetWidth;  // starts the flash afresh when bells come close together
   box.classList.add('bell');
