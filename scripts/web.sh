@@ -52,6 +52,8 @@ xterm=web/node_modules/@xterm/xterm
 sed '/^\/\/# sourceMappingURL=/d' "$xterm/lib/xterm.mjs" >"$site/xterm.js"
 cp "$xterm/css/xterm.css" "$site"/
 cat "$xterm/LICENSE" >"$site/LICENSE-xterm.txt"
+# Last, over the finished site: its icons, and the version its service worker keeps.
+python3 web/tools/offline.py "$site"
 size=$(for file in "$site"/*; do gzip -9c "$file" | wc -c; done | awk '{ sum += $1 } END { print sum }')
 echo "built $site: $size bytes, each file gzip-compressed"
 

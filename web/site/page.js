@@ -247,6 +247,7 @@ function scheduleUpdate() {
       canvas.hidden = false;
       requestAnimationFrame(() => {
         performance.mark('first-screen');
+        import('./offline.js').then((offline) => offline.keepSite(), () => {});
         setTimeout(openTerminal);
       });
     }
