@@ -14,11 +14,19 @@ export async function keepSite() {
     document.head.append(link);
   }
   if (!('serviceWorker' in navigator)) return;
+  const told = new Set();
+  const tell = (registration) => {
+    if (!registration || told.has(registration)) return;
+    told.add(registration);
+    const begin = () => registration.installing?.postMessage('first screen');
+    begin();
+    registration.addEventListener('updatefound', begin);
+  };
   try {
-    const registration = await navigator.serviceWorker.register('./service-worker.js');
-    const begin = (worker) => worker?.postMessage('first screen');
-    begin(registration.installing);
-    registration.addEventListener('updatefound', () => begin(registration.installing));
+    // A worker that is installing already is told at once: registering
+    // waits for its install to end, which waits for this word.
+    tell(await navigator.serviceWorker.getRegistration());
+    tell(await navigator.serviceWorker.register('./service-worker.js'));
   } catch (error) {
     console.info(`The site is not kept for offline use: ${error.message}`);
   }
