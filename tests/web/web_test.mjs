@@ -256,6 +256,9 @@ const cases = {
     // is tried again by its button.
     const failing = await site.browser.newPage();
     let refusals = 1;
+    // The server's answers as a first visit gets them: the site's worker,
+    // which the pages before registered, would answer from its cache.
+    await failing.setBypassServiceWorker(true);
     await failing.setRequestInterception(true);
     failing.on('request', async (request) => {
       if (!request.url().endsWith('velmor.wasm')) return request.continue();
