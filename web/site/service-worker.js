@@ -66,7 +66,7 @@ async function verified(address, hash, mode) {
 }
 
 // Fetches every file of this worker's version into its cache, which is
-// complete once its index is in. A cache left incomplete before (an install
+// complete once its index is in: the files, and when it was completed. A cache left incomplete before (an install
 // broken off) is completed; its files were checked when they were put.
 async function keepSite() {
   const name = cacheName(SITE.version);
@@ -81,7 +81,7 @@ async function keepSite() {
     if (!response) throw new Error(`${file}: the server has another version of it`);
     await cache.put(key, response);
   }));
-  await cache.put(INDEX, new Response(JSON.stringify(SITE.files)));
+  await cache.put(INDEX, new Response(JSON.stringify({ files: SITE.files, at: Date.now() })));
   // Deleted meanwhile by an older worker's tidying: the next install tries again.
   if (!(await caches.has(name))) throw new Error('the cache was deleted while it was filled');
 }
@@ -103,8 +103,12 @@ async function serverVersion() {
   }
 }
 
-const complete = async (version) =>
-  version !== null && (await caches.match(INDEX, { cacheName: cacheName(version) })) !== undefined;
+// When a version's cache was completed (ms since the epoch), or null.
+async function keptAt(version) {
+  const index = version === null ? undefined : await caches.match(INDEX, { cacheName: cacheName(version) });
+  return index ? (await index.json()).at : null;
+}
+const complete = async (version) => (await keptAt(version)) !== null;
 const cached = (version, key) =>
   caches.match(key, { cacheName: cacheName(version), ignoreSearch: true });
 
@@ -148,14 +152,16 @@ async function answer(event, key) {
 }
 
 // Deletes what no open page needs: the records of pages closed a while ago,
-// and the caches of the versions none of the rest uses. Only the newest
-// worker tidies: as it activates, or as the active one where the browser
-// tells a worker which it is; and not while a newer one is being installed,
-// whose cache is being filled.
+// and the caches of the versions none of the rest uses that were kept
+// before this worker's own, so that an older worker still at work never
+// deletes a newer one's. A cache never completed (an install that failed)
+// goes as a worker activates: it is then the newest. Nothing is deleted
+// while a newer worker is being installed, whose cache is being filled.
 async function tidy(activating = false) {
   const { registration } = self;
   if (registration.installing || registration.waiting) return;
-  if (!activating && (!self.serviceWorker || registration.active !== self.serviceWorker)) return;
+  const own = await keptAt(SITE.version);
+  if (own === null) return;
   const clients = await self.clients.matchAll({ includeUncontrolled: true, type: 'all' });
   const live = new Set(clients.map((client) => recordKey(client.id)));
   const store = await caches.open(PAGES);
@@ -170,9 +176,10 @@ async function tidy(activating = false) {
     }
   }
   for (const name of await caches.keys()) {
-    if (name.startsWith(PREFIX) && name !== PAGES && !used.has(name.slice(PREFIX.length))) {
-      await caches.delete(name);
-    }
+    const version = name.slice(PREFIX.length);
+    if (!name.startsWith(PREFIX) || name === PAGES || used.has(version)) continue;
+    const at = await keptAt(version);
+    if (at === null ? activating : at < own) await caches.delete(name);
   }
 }
 
