@@ -1,6 +1,6 @@
 // The site installable and kept for a visit with no network, and the bell's
-// sound, in headless Chromium:
-//   node offline_test.mjs CASE
+// sound, in headless Chromium (and the update in Firefox as well):
+//   node offline_test.mjs CASE [BROWSER]
 // CASE: install (the manifest and icons, what a first visit fetches and
 // when, a turn and notice's pages with no network, a visit once the server
 // is back, on the project's server); update (a new version on the server
@@ -17,7 +17,7 @@ import { extname, join } from 'node:path';
 import { ROOT, SITE, openSite, screen, shows, sleep, waitFor } from './browser.mjs';
 import { readPng } from './png.mjs';
 
-const which = process.argv[2];
+const [which, browserName = 'chromium'] = process.argv.slice(2);
 
 function assert(condition, message) {
   if (!condition) throw new Error(message);
@@ -279,8 +279,10 @@ const cases = {
         const seen = new Set();
         for (const entry of await loaded(page)) {
           if (!CHANGED.includes(entry.file)) continue;
+          // Firefox gives no size for what a worker answers: there the marks alone tell.
+          if (entry.size === 0 && site.which === 'firefox') continue;
           const size = entry.size;
-          seen.add(size === oldSizes[entry.file] ? 'old' : size === newSizes[entry.file] ? 'new' : `${entry.file}?`);
+          seen.add(size === oldSizes[entry.file] ? 'old' : size === newSizes[entry.file] ? 'new' : `${entry.file}?${size}`);
         }
         const marks = await page.evaluate(async () => [
           document.querySelector('meta[name=site-mark]')?.content ?? 'old',
@@ -533,11 +535,11 @@ async function bell(site) {
   }
 }
 
-if (!cases[which]) {
-  console.error(`usage: node offline_test.mjs {${Object.keys(cases).join(',')}}`);
+if (!cases[which] || !['chromium', 'firefox'].includes(browserName)) {
+  console.error(`usage: node offline_test.mjs {${Object.keys(cases).join(',')}} [chromium|firefox]`);
   process.exit(2);
 }
-const site = await openSite('chromium');
+const site = await openSite(browserName);
 try {
   await cases[which](site);
   console.log('passed');
