@@ -40,6 +40,8 @@ cp build-web/web/{velmor,notice}.{js,wasm} "$site"/
 # bitmaps of the 256 glyphs; its licence beside it.
 python3 web/tools/font.py /usr/share/fonts/pc/Px_IBM_VGA9.ttf console/src/glyphs.cpp "$site"
 cp /usr/share/doc/fonts-pc/copyright "$site/LICENSE-font.txt"
+# Last, over the finished site: its icons, and the version its service worker keeps.
+python3 web/tools/offline.py "$site"
 size=$(for file in "$site"/*; do gzip -9c "$file" | wc -c; done | awk '{ sum += $1 } END { print sum }')
 echo "built $site: $size bytes, each file gzip-compressed"
 

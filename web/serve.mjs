@@ -27,11 +27,12 @@ const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
   '.txt': 'text/plain; charset=utf-8', '.ico': 'image/x-icon', '.svg': 'image/svg+xml',
-  '.font': 'application/octet-stream',
+  '.font': 'application/octet-stream', '.webmanifest': 'application/manifest+json',
 };
 // What gzip makes smaller (the font's bitmaps too); pictures such as PNG are
 // compressed already.
-const COMPRESSIBLE = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.ico', '.svg', '.font']);
+const COMPRESSIBLE = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.ico', '.svg', '.font',
+                              '.webmanifest']);
 
 export function serve(folder, port = 8000, host = '127.0.0.1') {
   const root = resolve(folder);

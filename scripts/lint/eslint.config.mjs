@@ -13,6 +13,11 @@ export default [
   },
   // The page itself.
   { files: ['web/site/**/*.js'], languageOptions: { globals: globals.browser } },
+  // Its service worker, a classic script.
+  {
+    files: ['web/site/service-worker.js'],
+    languageOptions: { sourceType: 'script', globals: globals.serviceworker },
+  },
   // The project's server and the site's build tools.
   { files: ['web/*.mjs', 'web/tools/**/*.mjs'], languageOptions: { globals: globals.node } },
   // The page's side of the device, linked into the program by emscripten,

@@ -375,7 +375,8 @@ export async function visitBytes(site, program) {
     requests.set(requestId, { url: request.url, status: 0, bytes: 0 }));
   session.on('Network.responseReceived', ({ requestId, response }) => {
     const entry = requests.get(requestId);
-    if (entry) entry.status = response.status;
+    // What the site's worker answered from its own copies never reached the server.
+    if (entry) entry.status = response.fromServiceWorker ? 'worker' : response.status;
   });
   session.on('Network.loadingFinished', ({ requestId, encodedDataLength }) => {
     const entry = requests.get(requestId);
@@ -391,7 +392,8 @@ export async function visitBytes(site, program) {
     const statuses = site.served.slice(from);
     const files = [...requests.values()].filter((r) => r.url.startsWith('http')).map((r) => {
       const file = new URL(r.url).pathname.slice(1) || 'index.html';
-      return { ...r, file, status: statuses.find((s) => s.file === file)?.status ?? r.status };
+      const server = statuses.find((s) => s.file === file)?.status;
+      return { ...r, file, status: r.status === 'worker' ? 'worker' : server ?? r.status };
     });
     return { files, bytes: files.reduce((sum, f) => sum + f.bytes, 0) };
   };

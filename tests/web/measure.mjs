@@ -40,7 +40,7 @@ try {
     const { first, reload } = await visitBytes(chromium, program);
     console.log(`a first visit to ${program}: ${first.files.length} requests, ${kB(first.bytes)} on the wire`);
     for (const f of first.files) console.log(`  ${f.file}: ${f.status}, ${f.bytes} bytes`);
-    const fresh = reload.files.filter((f) => f.status !== 304).map((f) => `${f.file} ${f.status}`);
+    const fresh = reload.files.filter((f) => f.status !== 304 && f.status !== 'worker').map((f) => `${f.file} ${f.status}`);
     console.log(`a reload of ${program}: ${reload.files.length} requests, ${kB(reload.bytes)}, ` +
                 (fresh.length ? `not 304: ${fresh.join(', ')}` : 'every one 304'));
   }

@@ -56,6 +56,15 @@ const typed = (page) => page.evaluate(() => window.consoleInput().length);
 // The whole multiples of 720x400 that fit a room of device pixels.
 const wholeFits = (room) => Math.floor(Math.min(Math.floor(room.width) / 720, Math.floor(room.height) / 400));
 
+// A page that sees the site as a first visit does, in a browser context of
+// its own: nothing cached and no worker of the site's that would answer
+// from its own copies (the pages before registered one), so that every
+// request reaches the server, or the test that stands in for it.
+async function firstVisit(site) {
+  const context = await site.browser.createBrowserContext();
+  return context.newPage();
+}
+
 async function toQuestion(page, label) {
   await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
   await page.keyboard.press('x');
@@ -451,7 +460,7 @@ const cases = {
     await tabs.close();
 
     // While the program loads, "Loading…" shows and the controls do not.
-    const slow = await site.browser.newPage();
+    const slow = await firstVisit(site);
     await slow.setRequestInterception(true);
     let release = null;
     const held = new Promise((done) => { release = done; });
@@ -469,7 +478,7 @@ const cases = {
     await waitFor(slow, shows('PRESS ANY KEY TO BEGIN'), 'the title once the program has come');
     assert(await slow.$eval('#break', (e) => e.checkVisibility({ visibilityProperty: true })) &&
            !(await slow.$eval('#loading', (e) => e.checkVisibility())), 'the controls and the loading note');
-    await slow.close();
+    await slow.browserContext().close();
 
     // Without JavaScript, only the note says why nothing plays.
     const plain = await site.browser.newPage();
@@ -509,7 +518,7 @@ const cases = {
   async failures(site) {
     const rows = site.which === 'chromium' ? FAILURES : FAILURES.filter((row) => row.firefox);
     for (const row of rows) {
-      const page = await site.browser.newPage();
+      const page = await firstVisit(site);
       if (row.prepare) await page.evaluateOnNewDocument(row.prepare);
       // The file fails until "Try again" is pressed.
       let failing = true;
@@ -543,7 +552,7 @@ const cases = {
         assert(!(await page.$eval('#end', (e) => e.checkVisibility())), `${row.label}: the failure is still said`);
       }
       console.log(`${row.label}: "${said}"`);
-      await page.close();
+      await page.browserContext().close();
     }
   },
 
@@ -718,7 +727,7 @@ const cases = {
         const { first, reload } = await visitBytes(site, program);
         console.log(`a first visit to ${program}: ${first.files.length} requests, ${first.bytes} bytes on the wire`);
         assert(first.bytes <= 70000, `a first visit to ${program} takes ${first.bytes} bytes`);
-        const fresh = reload.files.filter((f) => f.status !== 304).map((f) => `${f.file} ${f.status}`);
+        const fresh = reload.files.filter((f) => f.status !== 304 && f.status !== 'worker').map((f) => `${f.file} ${f.status}`);
         assert(fresh.length === 0, `a reload of ${program} fetched ${fresh.join(', ')}`);
       }
     }

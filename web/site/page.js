@@ -12,6 +12,7 @@ import { Failure, firstLoad, forget, loadProgram, note, program, say, speed, tes
 import { ScreenReaderText } from './reader.js';
 import { COLUMNS, Screen } from './screen.js';
 import { Selection, selectedText } from './selection.js';
+import { Sound } from './sound.js';
 
 const NAMES = { velmor: 'the yes-or-no talking board', notice: 'three stored pages' };
 document.title = `${program}: ${NAMES[program]}`;
@@ -86,12 +87,17 @@ function draw() {
     controls.hidden = false;
     document.getElementById('turn').hidden = false;
     // Marked once the frame that shows it is done: at the start of the next.
-    requestAnimationFrame(() => requestAnimationFrame(() => performance.mark('first-screen')));
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      performance.mark('first-screen');
+      // Only now the site is kept for visits with no network (offline.js).
+      import('./offline.js').then((offline) => offline.keepSite(), () => {});
+    }));
   }
 }
 
 // A refused key rings the bell: the screen flashes once.
 function ringBell() {
+  sound.beep();
   box.classList.remove('bell');
   void box.offsetWidth;  // starts the flash afresh when bells come close together
   box.classList.add('bell');
@@ -142,6 +148,7 @@ const keyboard = new Keyboard(field, {
   state: () => ({ selected: selection.cells !== null, ended: !device || device.ended }),
   copyText: () => (screen && selection.cells ? selectedText(screen.read(null).rows, selection.cells) : null),
 });
+const sound = new Sound(document.getElementById('sound'), () => keyboard.focus());
 breakButton.addEventListener('click', () => {
   keyboard.focus();
   keyboard.onBreak();
