@@ -1,16 +1,19 @@
 #include "messages.h"
 
-#include <cstdio>
 #include <string>
 
 namespace console {
 namespace {
 
-// The faulting call's place in its binary, as two groups of four hex digits.
+// The faulting call's place in its binary, as two groups of four upper-case
+// hex digits, the low 32 bits of it. Written digit by digit: the formatted
+// printing of the C library would be most of a small WebAssembly program.
 std::string CodeLocation(std::uintptr_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", static_cast<unsigned>((address >> 16) & 0xFFFF),
-                static_cast<unsigned>(address & 0xFFFF));
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0000:0000";
+  for (std::size_t i = 0; i < 8; ++i) {  // the digits from the highest, the colon after four
+    text[i < 4 ? i : i + 1] = kDigits[(address >> (28 - 4 * i)) & 0xF];
+  }
   return text;
 }
 
