@@ -19,12 +19,22 @@ cmake --build --preset default -j "$(nproc)"
 status=0
 ctest --preset default -j "$(nproc)" 2>&1 | tee build/ctest.log || status=$?
 
+# The last line a test printed, where it says why it skipped itself (a
+# browser too old for the driver names the version it needs).
+said() {
+  awk -v name="$1" '
+    $0 ~ ("^[0-9]+/[0-9]+ Testing: " name "$") { on = 1; next }
+    on && /^<end of output>/ { exit }
+    on && NF { last = $0 }
+    END { print last }' build/Testing/Temporary/LastTest.log
+}
 skipped=()
 shopt -s nocasematch
 for name in $(scripts/skipped.sh build/ctest.log); do
   wanted=""
   for row in "${test_needs[@]:1}"; do [[ $name =~ ${row#*|} ]] && wanted+="${wanted:+, }${row%%|*}"; done
-  skipped+=("$name (needs ${wanted:-what \`ctest --test-dir build -R $name -V\` says})")
+  reason=$(said "$name")
+  skipped+=("$name (needs ${wanted:-what \`ctest --test-dir build -R $name -V\` says}${reason:+: $reason})")
 done
 shopt -u nocasematch
 if ((${#skipped[@]})); then
