@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and measures: bytes and writes per screen update
 # beside ncurses and the floor, then processor time, start to first frame and
-# peak memory of the real programs. --brief runs the quick version CI uses.
+# peak memory of the real programs; and, where the web edition and its test
+# tools are built (scripts/test.sh builds them), the web edition's bytes, its
+# time to the first screen and the browsers' processor use beside an empty
+# page (tests/web/measure.mjs). --brief runs the quick version CI uses.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +20,9 @@ build-bench/bench/screen_bench
 echo
 python3 bench/runtime.py build-bench/velmor/velmor build-bench/notice/notice \
   build-bench/bench/first_frame "$@"
+echo
+if [[ -f build-web/site/index.html && -f web/node_modules/puppeteer-core/package.json ]]; then
+  node tests/web/measure.mjs "$@"
+else
+  echo "the web edition's figures: skipped, the site or its test tools are not built (scripts/test.sh builds both)"
+fi

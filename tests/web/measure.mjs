@@ -2,7 +2,8 @@
 // first visit costs on the wire, the time to the first screen, the main
 // thread's cost of a glide step, and the whole browser's processor use while
 // a program waits, beside a reference measured once per round.
-//   node tests/web/measure.mjs [SITE_FOLDER]
+//   node tests/web/measure.mjs [--brief] [SITE_FOLDER]
+// --brief, as CI runs it: fewer visits and rounds, and shorter idle windows.
 // (after scripts/web.sh and tests/web/build_site.sh); docs/performance.md
 // reports what it prints.
 import { readFileSync, readdirSync } from 'node:fs';
@@ -12,7 +13,12 @@ import { gzipSync } from 'node:zlib';
 import { SITE, idleShares, mainThreadMs, openSite, shows, sleep, timeToScreen, visitBytes,
          waitFor } from './browser.mjs';
 
-const folder = process.argv[2] ?? SITE;
+const brief = process.argv[2] === '--brief';
+const folder = process.argv[brief ? 3 : 2] ?? SITE;
+const VISITS = brief ? 3 : 10;  // cold visits to the title
+const ROUNDS = brief ? 1 : 5;  // of the glide step beside its references
+const IDLE_ROUNDS = brief ? 1 : 2;
+const IDLE_MS = brief ? 5000 : 10000;  // each window of the idle use
 const percent = (share) => `${(100 * share).toFixed(2)} %`;
 const kB = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
@@ -49,8 +55,8 @@ try {
   await timeToScreen(chromium, 'velmor');  // the browser's own start, no part of the page's
   for (const [label, kbits] of [['localhost', 0], ['400 kbit/s', 400]]) {
     const times = [];
-    for (let i = 0; i < 10; ++i) times.push(await timeToScreen(chromium, 'velmor', { kbits }));
-    console.log(`chromium: velmor's title, ${label}, 10 cold visits: ${spread(times, 'ms')}`);
+    for (let i = 0; i < VISITS; ++i) times.push(await timeToScreen(chromium, 'velmor', { kbits }));
+    console.log(`chromium: velmor's title, ${label}, ${VISITS} cold visits: ${spread(times, 'ms')}`);
   }
 
   // A glide step's cost to the page's main thread, beside two pages that
@@ -68,7 +74,7 @@ try {
       '}, 1000)</script>',
   };
   const costs = { 'a glide step': [], ...Object.fromEntries(Object.keys(references).map((k) => [k, []])) };
-  for (let round = 0; round < 5; ++round) {
+  for (let round = 0; round < ROUNDS; ++round) {
     for (const [label, url] of Object.entries(references)) {
       const reference = await chromium.browser.newPage();
       await reference.goto(url);
@@ -97,7 +103,7 @@ try {
   await chromium.close();
 }
 
-// Waiting for a key: the whole browser's processor use over 10 s, from 3 s
+// Waiting for a key: the whole browser's processor use over 10 s (5 s when brief), from 3 s
 // after the last key, beside about:blank measured once in each round.
 const waits = [
   ['velmor, the title', 'velmor', [], 'PRESS ANY KEY TO BEGIN'],
@@ -109,20 +115,22 @@ for (const which of ['chromium', 'firefox']) {
   const site = await openSite(which, { folder });
   try {
     await sleep(3000);  // the browser's own work after its start
-    for (let round = 1; round <= 2; ++round) {
+    for (let round = 1; round <= IDLE_ROUNDS; ++round) {
       const blank = await site.browser.newPage();
       await sleep(3000);
-      const reference = await idleShares(site, blank, 10000);
+      const reference = await idleShares(site, blank, IDLE_MS);
       await blank.close();
-      console.log(`${which}, round ${round}: about:blank, 10 s: the whole browser ${percent(reference.browser)}`);
+      console.log(`${which}, round ${round}: about:blank, ${IDLE_MS / 1000} s: ` +
+                  `the whole browser ${percent(reference.browser)}`);
       for (const [label, program, keys, text] of waits) {
         const page = await site.open(program, { plain: true });
         await waitFor(page, shows(program === 'velmor' ? 'PRESS ANY KEY' : 'Press Any Key'), label);
         for (const key of keys) await page.keyboard.press(key);
         await waitFor(page, shows(text), label);
         await sleep(3000);  // past the input field's caret's rest
-        const idle = await idleShares(site, page, 10000);
-        console.log(`${which}, round ${round}: ${label}, 10 s: the whole browser ${percent(idle.browser)}` +
+        const idle = await idleShares(site, page, IDLE_MS);
+        console.log(`${which}, round ${round}: ${label}, ${IDLE_MS / 1000} s: ` +
+                    `the whole browser ${percent(idle.browser)}` +
                     (idle.tasks === undefined ? '' : `, the page's main thread ${percent(idle.tasks)}`));
         await page.close();
       }
