@@ -5,6 +5,10 @@
 // timed wait (poll, ppoll, nanosleep, clock_nanosleep) lasts that many times
 // less; the program sees the same durations on its own clocks either way.
 // Without the variable (or with 1) everything goes to the C library as it is.
+// It defines poll and ppoll itself, which the C library's checked builds
+// would make inline wrappers in its headers.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/syscall.h>

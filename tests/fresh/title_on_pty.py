@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "pty"))
-from pty_session import PtySession  # noqa: E402
+from pty_session import PtySession, process_state  # noqa: E402
 
 TITLE = b"PRESS ANY KEY TO BEGIN"
 LEAVE = b"Hit any key to return to system"
@@ -34,7 +34,7 @@ def pass_on_until_title(session, timeout):
             staircase = re.search(rb"(?<!\r)\n", plain)
             assert not staircase, "a line does not start at column 1: %r" % plain
             return
-        if session.process_state() == "Z":
+        if process_state(session.pid) == "Z":
             break  # the command ended without the title
         time.sleep(0.2)
     raise AssertionError("the title screen never came; output ends %r" % output[-600:])

@@ -8,8 +8,8 @@ import signal
 import threading
 import time
 
-from programs import VELMOR, at_question, ends_restored, process_state, run
-from pty_session import PtySession
+from programs import VELMOR, at_question, ends_restored, run
+from pty_session import PtySession, process_state
 from renderer_output import foreign_output
 
 

@@ -14,8 +14,8 @@ import termios
 import time
 
 from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_question, awaits_key,
-                      block_output, each_row, ends_restored, process_state, run, wait_state)
-from pty_session import PtySession
+                      block_output, each_row, ends_restored, run)
+from pty_session import PtySession, process_state, wait_state
 from renderer_output import SEQUENCE, SHOW_CURSOR, SYNC_BEGIN
 
 
@@ -64,8 +64,10 @@ def test_suspend_key():
         mark = len(session.output())
         session.signal(signal.SIGCONT)
         session.wait_output(b"ENTER YOUR QUESTION BELOW:", start=mark)
+        awaits_key(session.pid)  # drawn again whole, and waiting
+        typed = len(session.output())
         session.send(b"c")
-        session.wait_output(b"c", start=len(session.output()))
+        session.wait_output(b"c", start=typed)
         awaits_key(session.pid)
         assert b"\xe2\x86\x92" not in session.output(), "Ctrl+Z read as a key"
         assert b"ab" in session.output()[mark:], "the letters before it kept"

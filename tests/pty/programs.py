@@ -110,26 +110,6 @@ def to_page(session, page):
         session.wait_output(NOTICE_PAGES[number - 1], start=mark)
 
 
-def process_state(pid):
-    """A process's state (R, S, T, Z...), or None when it has gone."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0]
-    except FileNotFoundError:
-        return None
-
-
-def wait_state(pid, wanted, timeout=15.0):
-    """Waits until the process is in one of the `wanted` states; the time it took."""
-    wanted = tuple(wanted) if isinstance(wanted, str) else wanted
-    started = time.monotonic()
-    while process_state(pid) not in wanted:
-        assert time.monotonic() - started < timeout, "state %s, not %s, after %.1f s" % (
-            process_state(pid), wanted, timeout)
-        time.sleep(0.01)
-    return time.monotonic() - started
-
-
 def awaits_key(pid, timeout=15.0):
     """Waits until the program waits for a key with nothing else to wait for:
     blocked in poll with no timeout (past a pause, a key timer, a blink)."""

@@ -5,9 +5,9 @@ size of 10000x10000 keeps memory and output bounded."""
 import signal
 import time
 
-from programs import (NOTICE, VELMOR, at_page_one, at_question, at_title, block_output,
-                      each_row, ends_restored, given_back, run, wait_state)
-from pty_session import PtySession
+from programs import (NOTICE, VELMOR, at_page_one, at_question, at_title, block_output, each_row,
+                      ends_restored, given_back, run)
+from pty_session import PtySession, wait_state
 from renderer_output import RESIZE_REQUEST, SYNC_BEGIN, foreign_output
 
 
