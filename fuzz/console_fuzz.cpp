@@ -33,23 +33,27 @@ class Input {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  const bool true_colour = in.Byte() & 1;
+  constexpr console::ColourMode kModes[] = {console::ColourMode::kAnsi16,
+                                            console::ColourMode::kPalette256,
+                                            console::ColourMode::kTrueColour};
+  const console::ColourMode mode = kModes[in.Byte() % 3];
   test_support::FakeDevice device;
   const console::TerminalSize size_of_terminal{25 + in.Byte() % 4, 80 + in.Byte() % 8};
   device.SetSize(size_of_terminal);
   test_support::VtermScreen term(size_of_terminal.rows, size_of_terminal.columns);
   std::size_t checked = 0;
   auto check = [&](const console::TextConsole& c, bool ended) {
-    const std::string_view sent = std::string_view(device.output).substr(checked);
+    std::string_view sent = std::string_view(device.output).substr(checked);
     checked = device.output.size();
+    // The line end that may close a run comes after its last screen.
+    if (ended && sent.ends_with("\r\n")) sent.remove_suffix(2);
     if (!test_support::ForeignOutput(sent).empty()) __builtin_trap();
     term.Feed(sent);
     if (!test_support::ShownDifferences(term, c.Image(), size_of_terminal, ended).empty()) {
       __builtin_trap();
     }
   };
-  console::RenderOptions options{
-      true_colour ? console::ColourMode::kTrueColour : console::ColourMode::kAnsi16, false};
+  const console::RenderOptions options{mode, false};
   console::RunOnDevice(
       device, console::kNoticeRules, "FUZZ", options,
       [&](console::TextConsole& c) {

@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -201,11 +202,13 @@ def test_terminal_goes_away():
 def test_no_controlling_terminal():
     """Standard input and output one terminal, but none controlling: the
     program runs on them, a whole notice run, and gives the modes back."""
-    def setsid(program):
+    def setsid(program, folder):
         return [shutil.which("setsid"), "-w", program]
 
-    def su_nobody(program):  # the terminal is root's: nobody cannot open it by its name
-        return [shutil.which("su"), "nobody", "-s", "/bin/sh", "-c", program]
+    def su_nobody(program, folder):  # the terminal is root's: nobody cannot open it by its name
+        # A copy that nobody may run, wherever the build is (under /root, say).
+        os.chmod(folder, 0o755)
+        return [shutil.which("su"), "nobody", "-s", "/bin/sh", "-c", shutil.copy(program, folder)]
 
     # (label, command line, needs root)
     rows = [("setsid", setsid, False), ("su nobody -c, the terminal root's", su_nobody, True)]
@@ -215,7 +218,7 @@ def test_no_controlling_terminal():
         if needs_root and (os.geteuid() != 0 or shutil.which("su") is None):
             skipped.append(label)
             return
-        with PtySession(command(NOTICE)) as session:
+        with tempfile.TemporaryDirectory() as folder, PtySession(command(NOTICE, folder)) as session:
             at_page_one(session)
             to_page(session, 3)
             session.send(b"c")
