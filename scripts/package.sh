@@ -29,12 +29,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # Without dpkg-shlibdeps CPack would leave Depends out without a word.
 [[ -n $depends ]] || { echo "package.sh: $deb has no Depends" >&2; exit 1; }
 # A build configured before python3 or fonts-pc was there made no icons.
-# grep reads it all: quitting at the first match would break the pipe.
-dpkg-deb -c "$deb" | grep '/icons/hicolor/.*\.png$' >/dev/null ||
-  { echo "package.sh: $deb has no icons" >&2; exit 1; }
+contents=$(dpkg-deb -c "$deb")
+grep -q '/icons/hicolor/.*\.png$' <<<"$contents" || { echo "package.sh: $deb has no icons" >&2; exit 1; }
 echo "package.sh: $deb, Depends: $depends"
 echo "package.sh: $(grep -o 'SOURCE_DATE_EPOCH.*' <<<"$packed")"
-dpkg-deb -c "$deb"
+echo "$contents"
 if [[ ${1:-} == --lint ]]; then
   # Every tag lintian has shown, and fails on, with what it means.
   lint=(lintian --pedantic --display-info --display-experimental --info

@@ -31,9 +31,12 @@ cmake -S . -B "$out" "${flags[@]}" "${project_flags[@]}" -DCMAKE_PREFIX_PATH="$P
   >/dev/null
 cmake --build "$out" -j "$(nproc)"
 # The programs really are built on libc++, not on g++'s library.
+# (ldd's whole answer first: a grep that quit at the first match would break
+# the pipe, which pipefail counts as a failure.)
 for program in velmor/velmor notice/notice; do
-  ldd "$out/$program" | grep -q 'libc++\.so' || { echo "portability: $program is not on libc++" >&2; exit 1; }
-  ! ldd "$out/$program" | grep -q 'libstdc++' || { echo "portability: $program uses libstdc++" >&2; exit 1; }
+  libraries=$(ldd "$out/$program")
+  grep -q 'libc++\.so' <<<"$libraries" || { echo "portability: $program is not on libc++" >&2; exit 1; }
+  ! grep -q 'libstdc++' <<<"$libraries" || { echo "portability: $program uses libstdc++" >&2; exit 1; }
 done
 ctest --test-dir "$out" -LE 'e2e|web|scripts' -j "$(nproc)" --output-on-failure 2>&1 | tee "$out/ctest.log"
 skipped=$(scripts/skipped.sh "$out/ctest.log")
