@@ -946,6 +946,49 @@ const cases = {
     console.log(report.join('\n'));
   },
 
+  // Fullscreen, in Chromium: the button enters and leaves it, the page
+  // then fills the display, the screen refits each time, and the keys stay
+  // with the screen; a double click on the screen is no way in (it selects
+  // a word).
+  async fullscreen(site) {
+    const page = await site.open('velmor', { size: { width: 1280, height: 720 }, speed: FAST });
+    await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
+    const fitted = async (label) => {
+      await nextFrames(page);
+      const box = await screenBox(page);
+      const want = expectedFit(box.room);
+      const canvas = await page.$eval('#screen canvas', (c) => [c.width, c.height]);
+      assert(Math.round(box.device.width) === want.width && Math.round(box.device.height) === want.height &&
+             box.crisp === want.crisp && (want.crisp || (canvas[0] === want.width && canvas[1] === want.height)),
+             `${label}: the screen ${JSON.stringify(box.device)}, a canvas of ${canvas}, in ${JSON.stringify(box.room)}`);
+      assert(await focused(page) === KEYS, `${label}: the screen's input lost the keys`);
+      return box;
+    };
+    const before = await fitted('before fullscreen');
+    const cell = { x: before.css.x + before.css.width / 2, y: before.css.y + 4.5 * before.css.height / 25 };
+    await page.mouse.click(cell.x, cell.y, { count: 2 });
+    assert(await page.evaluate(() => document.fullscreenElement === null), 'a double click went fullscreen');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    const full = await fitted('in fullscreen');
+    // The page fills the display (headless Chromium's is 800x600), less the bar.
+    const display = await page.evaluate(() => [screen.width, screen.height, innerWidth, innerHeight]);
+    assert(Math.round(full.room.width) === display[0] && display[2] === display[0] && display[3] === display[1],
+           `in fullscreen the room is ${JSON.stringify(full.room)}, the display and the window ${display}`);
+    assert(await page.$eval('#fullscreen', (b) => b.getAttribute('aria-pressed')) === 'true', 'not pressed');
+    await page.keyboard.press('x');
+    await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question after a key in fullscreen');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    const after = await fitted('after fullscreen');
+    assert(JSON.stringify(after.device) === JSON.stringify(before.device),
+           `after fullscreen the screen is ${JSON.stringify(after.device)}, before ${JSON.stringify(before.device)}`);
+    await page.keyboard.type('Will it');
+    await waitFor(page, (s) => s.rows[1].startsWith('Will it'), 'the question typed after fullscreen');
+    console.log(`1280x720: the screen ${before.device.width}x${before.device.height}, in fullscreen ` +
+                `${full.device.width}x${full.device.height} of ${full.room.width}x${full.room.height}`);
+  },
+
   // In a hidden tab the pauses keep their length: the turn's 17 s, measured
   // on the programs' clock, the one a hidden tab's own timers would hold
   // back (to a second a wait, ten seconds of the clock here).

@@ -196,12 +196,18 @@ const fit = keepFitted(room, box, () => ({ fill: fillBox.checked, whole: wholeBo
 
 // ---- Fullscreen, the whole page, where the browser can: the keys stay with
 // the screen as it enters and leaves, and the screen refits (its room grows
-// and shrinks). Esc is the browser's there: it leaves fullscreen.
+// and shrinks). Esc is the browser's there: it leaves fullscreen; where the
+// browser lets a fullscreen page keep Esc (Chromium's keyboard lock), Esc is
+// the program's and a long press of it leaves.
 fullscreenButton.hidden = !document.fullscreenEnabled;
 fullscreenButton.addEventListener('click', async () => {
   try {
-    if (document.fullscreenElement) await document.exitFullscreen();
-    else await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+    } else {
+      await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      await navigator.keyboard?.lock?.(['Escape']).catch(() => {});  // refused: Esc stays the browser's
+    }
   } catch (error) {
     note(`The browser would not change to or from fullscreen (${error.message}).`);
   }
