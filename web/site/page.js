@@ -213,9 +213,9 @@ fullscreenButton.addEventListener('click', async () => {
   }
   if (!device?.ended) keyboard.focus();
 });
+// The screen refits as its room changes size (layout.js).
 document.addEventListener('fullscreenchange', () => {
   fullscreenButton.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
-  fit();
 });
 
 // ---- A touch screen: the page's text and controls in one slim bar, its
