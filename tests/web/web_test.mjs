@@ -61,6 +61,11 @@ async function expectDrawn(page, s, label, shot = {}) {
          `${label}: ${got.width}x${got.height} device pixels, ${got.lines} lines read, ${got.faults} pixels ` +
          `neither a font pixel's colour nor a blend of two; soft edges ${got.widest} device pixels wide; ` +
          `font pixels ${got.cover[0].toFixed(2)} to ${got.cover[1].toFixed(2)} device pixels`);
+  // The page does better than that: it shares each device pixel out among
+  // the font pixels under it by area, so that each covers the same length
+  // but for rounding (a browser's nearest pixel would make it 1 or 2).
+  assert(got.cover[1] - got.cover[0] <= 0.25,
+         `${label}: font pixels ${got.cover[0].toFixed(2)} to ${got.cover[1].toFixed(2)} device pixels: not shared out by area`);
   return got;
 }
 
