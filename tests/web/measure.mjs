@@ -2,9 +2,10 @@
 // first visit costs on the wire, the time to the first screen, the main
 // thread's cost of a glide step, and the whole browser's processor use while
 // a program waits, beside a reference measured once per round.
-//   node tests/web/measure.mjs [SITE_FOLDER]
+//   node tests/web/measure.mjs [--brief] [SITE_FOLDER]
 // (after scripts/web.sh and tests/web/build_site.sh); docs/performance.md
-// reports what it prints.
+// reports what it prints. --brief: the site's size and a first visit's
+// bytes alone.
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -12,7 +13,8 @@ import { gzipSync } from 'node:zlib';
 import { SITE, idleShares, mainThreadMs, openSite, shows, sleep, timeToScreen, visitBytes,
          waitFor } from './browser.mjs';
 
-const folder = process.argv[2] ?? SITE;
+const brief = process.argv.includes('--brief');
+const folder = process.argv.slice(2).find((a) => a !== '--brief') ?? SITE;
 const percent = (share) => `${(100 * share).toFixed(2)} %`;
 const kB = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
@@ -43,6 +45,11 @@ try {
     const fresh = reload.files.filter((f) => f.status !== 304 && f.status !== 'worker').map((f) => `${f.file} ${f.status}`);
     console.log(`a reload of ${program}: ${reload.files.length} requests, ${kB(reload.bytes)}, ` +
                 (fresh.length ? `not 304: ${fresh.join(', ')}` : 'every one 304'));
+  }
+
+  if (brief) {
+    await chromium.close();
+    process.exit(0);
   }
 
   // From navigation to the first screen, each in a fresh context (a cold cache).
