@@ -29,6 +29,21 @@ try {
   // The blinking name in its shown phase.
   await waitFor(notice, (s) => s.phase === 'on', 'page 2 with its name shown');
   await notice.screenshot({ path: out('notice-maker') });
+
+  // A phone upright and on its side (in mobile emulation with touch): the
+  // slim bar, the screen, and the row of keys a phone keyboard lacks.
+  for (const [name, width, height] of [['phone-portrait', 375, 667], ['phone-landscape', 667, 375]]) {
+    const phone = await site.browser.newPage();
+    await phone.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await phone.goto(site.url('velmor', { speed: 10 }));
+    await waitFor(phone, shows('PRESS ANY KEY TO BEGIN'), `the title on a phone ${name}`);
+    await phone.tap('#key-row button[data-key="Enter"]');
+    await waitFor(phone, shows('ENTER YOUR QUESTION'), `the question on a phone ${name}`);
+    await phone.keyboard.type('Will it rain');
+    await waitFor(phone, (s) => s.rows[1].startsWith('Will it rain'), `the question typed on a phone ${name}`);
+    await phone.screenshot({ path: out(name) });
+    await phone.close();
+  }
 } finally {
   await site.close();
 }

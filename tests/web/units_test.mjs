@@ -1,6 +1,7 @@
 // The page's pieces that need no browser, with labelled cases: the key
-// rules, the screen's size in a room, the screen model, how input is handed
-// to a program's wait, the selection's text, the words read out, the
+// rules, the screen's size in a room and how its device pixels show the font
+// pixels, the visitor's remembered choices, the screen model, how input is
+// handed to a program's wait, the selection's text, the words read out, the
 // modules the page preloads, and the font file.
 //   node units_test.mjs [SITE_FOLDER]
 import { existsSync, readFileSync } from 'node:fs';
@@ -11,7 +12,8 @@ import { ROOT, SITE, SKIP } from './browser.mjs';
 const site = (file) => join(ROOT, 'web', 'site', file);
 const { keyAction, inputBytes, lineEnds } = await import(site('keyboard.js'));
 const { fitSize } = await import(site('layout.js'));
-const { readFont } = await import(site('canvas.js'));
+const { readFont, spans } = await import(site('canvas.js'));
+const { Choices } = await import(site('choices.js'));
 const { Screen } = await import(site('screen.js'));
 const { PageDevice } = await import(site('device.js'));
 const { selectedText } = await import(site('selection.js'));
@@ -104,16 +106,77 @@ const inputRows = [
 for (const [label, type, data, want] of inputRows) check(label, inputBytes(type, data), want);
 check('pasted lines end as Enter', lineEnds('one\ntwo\r\nthree\r'), 'one\rtwo\rthree\r');
 
-// ---- The screen's size in a room: (label, room in device pixels, fill the window, the screen)
+// ---- The screen's size in a room: (label, room in device pixels, the
+// choice, the screen). A whole multiple down to three quarters of the
+// largest width that fits, else that largest size.
 const sizeRows = [
-  ['exactly one multiple', [720, 400], false, { width: 720, height: 400, crisp: true }],
-  ['the width decides', [1500, 1000], false, { width: 1440, height: 800, crisp: true }],
-  ['the height decides', [3000, 1250], false, { width: 2160, height: 1200, crisp: true }],
-  ['a pixel short of twice', [1439, 800], false, { width: 720, height: 400, crisp: true }],
-  ['no multiple fits: as large as fits', [375, 500], false, { width: 375, height: 208, crisp: false }],
-  ['filling the window', [1500, 1000], true, { width: 1500, height: 833, crisp: false }],
+  ['exactly one multiple', [720, 400], {}, { width: 720, height: 400, crisp: true }],
+  ['the width decides', [1500, 1000], {}, { width: 1440, height: 800, crisp: true }],
+  ['the height decides', [3000, 1250], {}, { width: 2160, height: 1200, crisp: true }],
+  ['twice, at 1920x1080 less the page\'s controls', [1920, 1024], {}, { width: 1440, height: 800, crisp: true }],
+  ['a pixel short of twice: the largest size', [1439, 800], {}, { width: 1439, height: 799, crisp: false }],
+  ['a 1366x768 laptop: the largest size', [1366, 702], {}, { width: 1263, height: 702, crisp: false }],
+  ['once is three quarters of the largest', [960, 534], {}, { width: 720, height: 400, crisp: true }],
+  ['once is a pixel short of three quarters', [961, 534], {}, { width: 961, height: 533, crisp: false }],
+  ['twice is short of three quarters of 2.78 times', [2000, 1200], {}, { width: 2000, height: 1111, crisp: false }],
+  ['no multiple fits: as large as fits', [375, 500], {}, { width: 375, height: 208, crisp: false }],
+  ['whole pixels only: once where twice does not fit', [1439, 800], { whole: true },
+   { width: 720, height: 400, crisp: true }],
+  ['whole pixels only, where no multiple fits', [375, 500], { whole: true }, { width: 375, height: 208, crisp: false }],
+  ['filling the window', [1500, 1000], { fill: true }, { width: 1500, height: 833, crisp: false }],
 ];
-for (const [label, [width, height], fill, want] of sizeRows) check(label, fitSize(width, height, fill), want);
+for (const [label, [width, height], choice, want] of sizeRows) check(label, fitSize(width, height, choice), want);
+
+// ---- Device pixels showing font pixels along one axis: (label, font
+// pixels, device pixels, the most font pixels under one device pixel).
+// Each device pixel is shared out whole, and each font pixel covers the
+// same length, to/from device pixels.
+const spanRows = [
+  ['twice', 720, 1440, 1],
+  ['1.75 times, across', 720, 1263, 2],
+  ['1.75 times, down', 400, 702, 2],
+  ['smaller than the font', 720, 375, 3],
+];
+for (const [label, from, to, most] of spanRows) {
+  const { first, offset, weights } = spans(from, to);
+  const devices = Array.from({ length: to }, (_, k) => weights.slice(offset[k], offset[k + 1]));
+  const fonts = new Array(from).fill(0);
+  devices.forEach((shares, k) => shares.forEach((w, i) => { fonts[first[k] + i] += w; }));
+  check(`${label}: each device pixel shared out whole`, devices.every((w) => w.reduce((a, b) => a + b) === from), true);
+  check(`${label}: each font pixel as large as the others`, fonts.every((w) => w === to), true);
+  check(`${label}: font pixels under a device pixel`, Math.max(...devices.map((w) => w.length)), most);
+}
+
+// ---- Remembered choices: each box as stored, each change stored; where
+// storage is refused, said once, and the boxes work for the visit.
+{
+  const box = (checked) => Object.assign(new EventTarget(), { checked });
+  const turn = (b) => {
+    b.checked = !b.checked;
+    b.dispatchEvent(new Event('change'));
+  };
+  const stored = new Map([['quillon-sound', 'off'], ['quillon-fill', 'yes']]);
+  globalThis.localStorage = { getItem: (key) => stored.get(key) ?? null, setItem: (key, value) => stored.set(key, value) };
+  const told = [];
+  const choices = new Choices((error) => told.push(error.message));
+  const changes = [];
+  const sound = box(true);
+  const fill = box(false);
+  const whole = box(false);
+  check('a stored choice is kept', choices.remember(sound, 'quillon-sound', (on) => changes.push(on)), false);
+  check('Fill the window as it was kept before ("yes")', choices.remember(fill, 'quillon-fill', () => {}), true);
+  check('nothing stored: the box as it is', choices.remember(whole, 'quillon-whole', () => {}), false);
+  turn(sound);
+  check('a change is stored and told', [stored.get('quillon-sound'), changes], ['on', [true]]);
+  globalThis.localStorage = { getItem: () => { throw new Error('refused'); }, setItem: () => { throw new Error('refused'); } };
+  const refused = new Choices((error) => told.push(error.message));
+  const boxes = [box(true), box(false)];
+  const on = boxes.map((b, i) => refused.remember(b, `key${i}`, (now) => changes.push(now)));
+  turn(boxes[1]);
+  check('storage refused: each box as it is, a change told, the refusal said once',
+        [on, changes, told], [[true, false], [true, true], ['refused']]);
+  delete globalThis.localStorage;
+}
 
 // ---- The screen model, on a made-up font: glyph code n shows as character n.
 const chars = Array.from({ length: 256 }, (_, n) => String.fromCharCode(n === 0 ? 32 : n));

@@ -1,14 +1,14 @@
 // The web edition in a browser, as a person uses it:
 //   node web_test.mjs CASE BROWSER VELMOR_FIXTURES NOTICE_FIXTURES
 // CASE: velmor_turn, notice_pages, break, keys, page, failures, reader,
-// sizes, hidden, idle; BROWSER: chromium or firefox.
+// sizes, phone, fullscreen, hidden, idle; BROWSER: chromium or firefox.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { SITE, expectScreen, history, inputs, openSite, press, rowsShow, screen,
          shownAt, shows, siteSize, sleep, tooOld, unknownCommand, until, visitBytes, waitFor,
          waitForKeyWait, work } from './browser.mjs';
-import { PALETTE, comparePixels, screenBox } from './pixels.mjs';
+import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
 
 const [which, browserName, velmorFixtures, noticeFixtures] = process.argv.slice(2);
 // The programs' clock in the tests that need not take real time: ten times as fast.
@@ -36,17 +36,63 @@ async function ended(page) {
   return s.status;
 }
 
-// The screen as drawn equals its cells drawn in the VGA font, at a whole
-// multiple of 720x400 device pixels; no pixel is off the palette.
-async function expectDrawn(page, s, label) {
-  const got = await comparePixels(page, s);
-  assert(Number.isInteger(got.scale) && got.height === 400 * got.scale,
-         `${label}: the screen is ${got.width}x${got.height} device pixels`);
-  assert(got.wrong === 0 && got.offPalette === 0,
-         `${label}: ${got.wrong} pixels differ from the cells, ${got.offPalette} of ` +
-         `${got.lit} lit pixels are off the palette`);
+// The screen as drawn: at a whole multiple of 720x400 device pixels it
+// equals its cells drawn in the VGA font, and no pixel is off the palette;
+// at any other size each font pixel covers as many device pixels as every
+// other, to within one, and no edge is more than one device pixel soft
+// (below the font's own size, where a device pixel holds more than one
+// font pixel, neither can be). `shot`: in mobile emulation, how far in
+// device pixels the screen may show from its box, or that the canvas is
+// read instead of a screenshot (pixels.mjs).
+async function expectDrawn(page, s, label, shot = {}) {
+  if ((await screenBox(page)).crisp) {
+    const got = await comparePixels(page, s, shot);
+    assert(Number.isInteger(got.scale) && got.height === 400 * got.scale || shot.canvas,
+           `${label}: the screen is ${got.width}x${got.height} device pixels`);
+    assert(got.wrong === 0 && got.offPalette === 0,
+           `${label}: ${got.wrong} pixels differ from the cells, ${got.offPalette} of ` +
+           `${got.lit} lit pixels are off the palette`);
+    return got;
+  }
+  const got = await measureSoft(page, s, shot);
+  if (got.width < 720) return got;
+  // A fifth of the lines at least hold one line of font pixels: read enough.
+  assert(got.lines >= (got.width + got.height) / 5 && got.faults === 0 && got.widest <= 1 && got.cover[1] - got.cover[0] <= 1,
+         `${label}: ${got.width}x${got.height} device pixels, ${got.lines} lines read, ${got.faults} pixels ` +
+         `neither a font pixel's colour nor a blend of two; soft edges ${got.widest} device pixels wide; ` +
+         `font pixels ${got.cover[0].toFixed(2)} to ${got.cover[1].toFixed(2)} device pixels`);
+  // The page does better than that: it shares each device pixel out among
+  // the font pixels under it by area, so that each covers the same length
+  // but for rounding (a browser's nearest pixel would make it 1 or 2).
+  assert(got.cover[1] - got.cover[0] <= 0.25,
+         `${label}: font pixels ${got.cover[0].toFixed(2)} to ${got.cover[1].toFixed(2)} device pixels: not shared out by area`);
   return got;
 }
+
+// What expectDrawn found, said briefly.
+const drawnAs = (got) => (got.scale !== undefined ? `whole, ${got.offPalette} of ${got.lit} lit pixels off the palette`
+  : got.width < 720 ? 'smaller than the font'
+    : `font pixels ${got.cover[0].toFixed(2)} to ${got.cover[1].toFixed(2)} device pixels (alone ` +
+      `${got.solid[0]} to ${got.solid[1]}), soft edges at most ${got.widest}`);
+
+// The screen's size in a room of device pixels ({left, top, right, bottom}),
+// as the page is to fit it: the largest whole multiple of 720x400 that fits
+// where it is at least three quarters as wide as the largest size that fits,
+// else that largest size; filling the window (`fill`), that largest size.
+function expectedFit(room, fill = false) {
+  const width = Math.floor(room.right) - Math.ceil(room.left);
+  const height = Math.floor(room.bottom) - Math.ceil(room.top);
+  const largest = Math.min(width / 720, height / 400);
+  const multiple = Math.floor(largest);
+  if (!fill && multiple >= 1 && 720 * multiple >= 0.75 * Math.floor(720 * largest)) {
+    return { width: 720 * multiple, height: 400 * multiple, crisp: true };
+  }
+  return { width: Math.floor(720 * largest), height: Math.floor(400 * largest), crisp: false };
+}
+
+// Two frames: a refit after a resize is done.
+const nextFrames = (page) => page.evaluate(() => new Promise((done) =>
+  requestAnimationFrame(() => requestAnimationFrame(done))));
 
 // The focused element's id: the screen's input field is 'keys'.
 const focused = (page) => page.evaluate(() => document.activeElement.id);
@@ -179,6 +225,81 @@ const INPUT_ROWS = [
     await keyEvent(s, 'keyUp', { key: '@', code: 'KeyQ', windowsVirtualKeyCode: 81 });
   }, ['@']],
 ];
+
+// A page in Chromium's mobile emulation with touch, `width` x `height` CSS
+// pixels at device pixel ratio `ratio`, showing `program` on the fast
+// clock; the page's input field counts the times it loses the focus.
+async function openPhone(site, program, { width, height, ratio }) {
+  const page = await site.browser.newPage();
+  page.on('pageerror', (error) => {
+    console.error(`the page failed: ${error.message}`);
+    process.exit(1);
+  });
+  await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+  const session = await page.createCDPSession();
+  await page.evaluateOnNewDocument(() => {
+    window.blurs = 0;
+    addEventListener('DOMContentLoaded', () =>
+      document.getElementById('keys').addEventListener('blur', () => ++window.blurs));
+  });
+  await page.goto(site.url(program, { speed: FAST }));
+  return { page, session, close: () => page.close() };
+}
+
+// Where the touch layout's pieces are, in CSS pixels: the view (the visual
+// viewport), the bar, the screen's room, the screen, the row and its keys'
+// names, and the page's own words that show.
+const phoneLayout = (page) => page.evaluate(() => {
+  const rect = (selector) => {
+    const r = document.querySelector(selector).getBoundingClientRect();
+    return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
+  };
+  const shownText = [...document.querySelectorAll('header *, footer')]
+    .filter((e) => e.checkVisibility() && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
+    .map((e) => e.textContent.trim());
+  return {
+    touch: document.documentElement.classList.contains('touch'),
+    view: { top: visualViewport.offsetTop, width: visualViewport.width, height: visualViewport.height },
+    bar: rect('header'), room: rect('#terminal'), screen: rect('#screen'), row: rect('#key-row'),
+    keys: [...document.querySelectorAll('#key-row button')].filter((b) => b.checkVisibility()).map((b) => b.textContent),
+    shownText,
+  };
+});
+
+// The row of keys lies between the screen and the bottom of the view,
+// where the soft keyboard's edge is, and the screen and the bar in the view.
+function expectBetween(at, label) {
+  const viewBottom = at.view.top + at.view.height;
+  assert(at.screen.top >= at.bar.bottom - 0.5 && at.screen.bottom <= at.row.top + 0.5 &&
+         Math.abs(at.row.bottom - viewBottom) < 1 && at.bar.top >= at.view.top - 0.5,
+         `${label}: the bar ${JSON.stringify(at.bar)}, the screen ${JSON.stringify(at.screen)}, ` +
+         `the row ${JSON.stringify(at.row)} in the view ${JSON.stringify(at.view)}`);
+}
+
+// Presses a key of the row with a tap; it gives the program the bytes of
+// that key (ROW_BYTES, 'break' for Break), and the screen's input keeps the
+// focus throughout; or, where the key ends the program (`ends`), the focus
+// goes to the page's button that plays again, as after a key of a keyboard.
+const ROW_BYTES = { Escape: '\x1b', ArrowLeft: '\x1b[D', ArrowRight: '\x1b[C', Home: '\x1b[H', End: '\x1b[F',
+                    Insert: '\x1b[2~', Delete: '\x1b[3~', Enter: '\r', Break: 'break' };
+function rowPresser({ page }, label) {
+  return async (key, { ends = false } = {}) => {
+    const before = await typed(page);
+    const blurred = await page.evaluate(() => window.blurs);
+    await page.tap(`#key-row button[data-key="${key}"]`);
+    await until(page, (n) => window.consoleInput().length > n, `${label}: ${key} from the row`, 5000, before);
+    const got = (await inputs(page)).slice(before);
+    assert(JSON.stringify(got) === JSON.stringify([ROW_BYTES[key]]),
+           `${label}: ${key} from the row gave ${JSON.stringify(got)}`);
+    if (ends) {
+      await page.waitForFunction(() => document.activeElement.id === 'again');
+      return;
+    }
+    const [id, blurs] = await page.evaluate(() => [document.activeElement.id, window.blurs]);
+    assert(id === KEYS && blurs === blurred,
+           `${label}: after ${key} from the row the focus is on "${id}", lost ${blurs - blurred} times`);
+  };
+}
 
 const cases = {
   // A turn of velmor from the title to the farewell, the keys going to the
@@ -395,7 +516,11 @@ const cases = {
     await page.mouse.up();
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const selected = await page.evaluate(() => {
-      const pixel = document.querySelector('#screen canvas').getContext('2d').getImageData(0, 16, 1, 1).data;
+      // The canvas's pixel at the middle of the font's pixel (0, 16), the
+      // top of row 2's first cell, a glyph's blank top line.
+      const canvas = document.querySelector('#screen canvas');
+      const [x, y] = [Math.floor((0.5 * canvas.width) / 720), Math.floor((16.5 * canvas.height) / 400)];
+      const pixel = canvas.getContext('2d').getImageData(x, y, 1, 1).data;
       return [...pixel.slice(0, 3)];
     });
     // Reversed: the cell's background is its glyph's colour.
@@ -494,12 +619,12 @@ const cases = {
            'the Break button shows without JavaScript');
     await plain.close();
 
-    // A phone in portrait is asked to turn; a tap on the screen brings up the keyboard.
+    // On a phone a tap on the screen brings up the keyboard (the phone case
+    // tries the rest of the touch layout).
     const phone = await site.browser.newPage();
     await phone.setViewport({ width: 375, height: 667, hasTouch: true });
     await phone.goto(site.url('velmor'));
     await waitFor(phone, shows('PRESS ANY KEY TO BEGIN'), 'the title on a phone');
-    assert(await phone.$eval('#turn', (e) => e.checkVisibility()), 'no hint to turn the phone');
     await phone.evaluate(() => document.activeElement.blur());
     await phone.tap('#screen');
     assert(await focused(phone) === KEYS, 'a tap does not give the screen the keys');
@@ -508,8 +633,6 @@ const cases = {
     await phone.keyboard.press('x');
     await phone.evaluate(() => new Promise((done) => setTimeout(done, 2100)));
     assert(await phone.evaluate(() => !document.activeElement.readOnly), 'the phone\'s input is read-only');
-    await phone.setViewport({ width: 667, height: 375, hasTouch: true });
-    assert(!(await phone.$eval('#turn', (e) => e.checkVisibility())), 'the hint shows in landscape');
     await phone.close();
   },
 
@@ -611,12 +734,16 @@ const cases = {
     assert(after.includes('Will it') && after.includes('PLACE FINGERS'), `after Enter the tree reads:\n${after}`);
   },
 
-  // The screen at many window sizes and device pixel ratios: the largest whole
-  // multiple of 720x400 device pixels that fits, never clipped, its pixels
-  // exactly the cells; refitted on a resize; "fill the window" remembered.
+  // The screen at many window sizes and device pixel ratios: a whole multiple
+  // of 720x400 device pixels where it is at least three quarters as wide as
+  // the largest size that fits, its pixels exactly the cells; elsewhere that
+  // largest size, every font pixel as large as every other, its edges at
+  // most a device pixel soft; never clipped; refitted on a resize and on a
+  // change of the ratio; "Whole pixels only" and "Fill the window", one or
+  // neither, remembered.
   async sizes(site) {
-    const ratios = site.which === 'firefox' ? [1, 1.5, 2] : [1, 1.25, 1.5, 1.75, 2, 3];
-    const windows = [[1100, 1000], [375, 667], [1280, 720], [1600, 720], [800, 600], [1920, 1080]];
+    const ratios = site.which === 'firefox' ? [1, 1.25, 1.5, 2] : [1, 1.25, 1.5, 1.75, 2, 3];
+    const windows = [[1100, 1000], [375, 667], [1366, 768], [1280, 720], [1600, 720], [800, 600], [1920, 1080]];
     const report = [];
     for (const ratio of ratios) {
       const at = await openSite(site.which, { ratio });
@@ -628,7 +755,7 @@ const cases = {
           for (const [width, height] of windows) {
             const label = `${program}, ${width}x${height} at ${ratio}`;
             await at.resize(page, width, height);
-            await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+            await nextFrames(page);
             const box = await screenBox(page);
             const { device, room } = box;
             const whole = (n) => Math.abs(n - Math.round(n)) < 0.02;
@@ -636,19 +763,14 @@ const cases = {
                    device.top >= room.top - 0.02 && device.bottom <= room.bottom + 0.02,
                    `${label}: the screen ${JSON.stringify(device)} is cut by its room ${JSON.stringify(room)}`);
             assert(whole(device.left) && whole(device.top), `${label}: not on whole device pixels`);
-            const fits = wholeFits(room);
-            if (fits >= 1) {
-              assert(box.crisp && Math.round(device.width) === 720 * fits &&
-                     Math.round(device.height) === 400 * fits,
-                     `${label}: ${device.width}x${device.height}, not ${fits} x 720x400`);
-              const got = await expectDrawn(page, s, label);
-              report.push(`${label}: ${got.width}x${got.height}`);
-            } else {
-              const fill = Math.min(room.width / 720, room.height / 400);
-              assert(!box.crisp && device.width >= Math.floor(720 * fill) - 1,
-                     `${label}: ${device.width} wide where ${720 * fill} fits`);
-              report.push(`${label}: ${device.width.toFixed(0)}x${device.height.toFixed(0)}, smooth`);
-            }
+            const want = expectedFit(room);
+            const size = `${Math.round(device.width)}x${Math.round(device.height)}`;
+            assert(box.crisp === want.crisp && Math.abs(device.width - want.width) < 1.02 &&
+                   Math.abs(device.height - want.height) < 1.02,
+                   `${label}: ${device.width}x${device.height}${box.crisp ? ', whole' : ''}, not ` +
+                   `${want.width}x${want.height}${want.crisp ? ', whole' : ''}`);
+            const got = await expectDrawn(page, s, label);
+            report.push(`${label}: ${size} of ${Math.floor(room.width)}x${Math.floor(room.height)}, ${drawnAs(got)}`);
           }
           expectScreen(await screen(page), program === 'velmor' ? velmorFixtures : noticeFixtures,
                        program === 'velmor' ? 'title' : 'page1');
@@ -660,19 +782,41 @@ const cases = {
     }
     console.log(report.join('\n'));
 
-    // Filling the window: as large as fits, smooth, and so again after a reload.
-    const page = await site.open('velmor', { size: { width: 1000, height: 700 } });
+    // Whole pixels only: the largest whole multiple that fits, remembered;
+    // Fill the window then turns it off, and the other way round.
+    const page = await site.open('velmor', { size: { width: 1366, height: 768 } });
     await waitFor(page, shows('PRESS ANY KEY'), 'the title');
-    await page.click('#fill');
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
-    const filled = await screenBox(page);
-    assert(!filled.crisp && Math.abs(filled.device.width - filled.room.width) < 2,
-           `filling: ${JSON.stringify(filled.device)} in ${JSON.stringify(filled.room)}`);
+    const at1366 = await screenBox(page);
+    assert(!at1366.crisp, 'at 1366x768 the screen is a whole multiple before Whole pixels only');
+    await page.click('#whole');
+    await nextFrames(page);
+    const wholeOnly = await screenBox(page);
+    assert(wholeOnly.crisp && Math.round(wholeOnly.device.width) === 720 * wholeFits(wholeOnly.room),
+           `Whole pixels only: ${JSON.stringify(wholeOnly.device)} in ${JSON.stringify(wholeOnly.room)}`);
+    await expectDrawn(page, await screen(page), 'Whole pixels only');
+    assert(await focused(page) === KEYS, 'Whole pixels only took the keys from the screen');
     await page.reload();
     await waitFor(page, shows('PRESS ANY KEY'), 'the title after a reload');
-    assert(await page.$eval('#fill', (e) => e.checked) && !(await screenBox(page)).crisp,
-           'filling the window is not remembered');
+    assert(await page.$eval('#whole', (e) => e.checked) && (await screenBox(page)).crisp,
+           'Whole pixels only is not remembered');
+
+    // Filling the window: as large as fits, and so again after a reload (in
+    // a window where that is wider than the screen otherwise is).
+    await site.resize(page, 1920, 1080);
     await page.click('#fill');
+    await nextFrames(page);
+    const filled = await screenBox(page);
+    assert(!filled.crisp && Math.abs(filled.device.width - expectedFit(filled.room, true).width) < 1.02,
+           `filling: ${JSON.stringify(filled.device)} in ${JSON.stringify(filled.room)}`);
+    assert(!(await page.$eval('#whole', (e) => e.checked)), 'Fill the window left Whole pixels only on');
+    await expectDrawn(page, await screen(page), 'filling the window');
+    await page.reload();
+    await waitFor(page, shows('PRESS ANY KEY'), 'the title after a reload');
+    assert(await page.$eval('#fill', (e) => e.checked) && !(await page.$eval('#whole', (e) => e.checked)) &&
+           !(await screenBox(page)).crisp, 'filling the window is not remembered, or Whole pixels only is back');
+    await page.click('#whole');
+    assert(!(await page.$eval('#fill', (e) => e.checked)), 'Whole pixels only left Fill the window on');
+    await page.click('#whole');
 
     // A change of the device pixel ratio alone (a move to another screen) refits.
     if (site.which === 'chromium') {
@@ -680,13 +824,174 @@ const cases = {
       await session.send('Emulation.setDeviceMetricsOverride',
                          { width: 0, height: 0, deviceScaleFactor: 2, mobile: false });
       await page.waitForFunction(() => devicePixelRatio === 2);
-      await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+      await nextFrames(page);
       const box = await screenBox(page);
-      const fits = wholeFits(box.room);
-      assert(Math.round(box.device.width) === 720 * fits,
-             `after the ratio became 2: ${box.device.width} device pixels wide, not ${720 * fits}`);
+      const want = expectedFit(box.room);
+      assert(Math.round(box.device.width) === want.width && box.crisp === want.crisp,
+             `after the ratio became 2: ${box.device.width} device pixels wide, not ${want.width}`);
       await session.send('Emulation.clearDeviceMetricsOverride');
     }
+  },
+
+  // A phone, in Chromium's mobile emulation with touch, upright and on its
+  // side at device pixel ratios 2 and 3: the screen as wide (upright) or as
+  // tall (on its side) as the rule allows, one slim bar, the row of keys
+  // between the screen and the soft keyboard, also once the keyboard has
+  // shrunk the visual viewport, and the touch help; a whole turn of velmor
+  // typed with inserted text and the row's keys, notice's pages and its
+  // Break through the row, the focus in the screen's input throughout.
+  async phone(site) {
+    const report = [];
+    for (const [width, height, ratio] of [[375, 667, 2], [375, 667, 3], [667, 375, 2], [667, 375, 3]]) {
+      const label = `${width}x${height} at ${ratio}`;
+      const upright = height > width;
+      const phone = await openPhone(site, 'velmor', { width, height, ratio });
+      const { page, session } = phone;
+      await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
+      let at = await phoneLayout(page);
+      const box = await screenBox(page);
+      const want = expectedFit(box.room);
+      assert(at.touch, `${label}: not laid out for touch`);
+      assert(box.crisp === want.crisp && Math.round(box.device.width) === want.width,
+             `${label}: the screen is ${box.device.width} device pixels wide, not ${want.width}`);
+      // The room is the window's whole width, and all its height but the bar's and the row's.
+      assert(Math.abs(at.room.width - at.view.width) < 1 &&
+             Math.abs(at.room.height - (at.view.height - at.bar.height - at.row.height)) < 1,
+             `${label}: the screen's room is ${JSON.stringify(at.room)} of ${JSON.stringify(at.view)}`);
+      const share = upright ? box.device.width / (width * ratio) : box.device.height / box.room.height;
+      assert(share >= 0.75, `${label}: the screen is ${(100 * share).toFixed(0)} % of the ${upright ? 'width' : 'height'}`);
+      assert(at.bar.height <= 40, `${label}: the bar is ${at.bar.height} px high`);
+      assert(JSON.stringify(at.keys) === JSON.stringify(['Esc', 'Left', 'Right', 'Home', 'End', 'Ins', 'Del', 'Enter', 'Break']),
+             `${label}: the row of keys is ${JSON.stringify(at.keys)}`);
+      expectBetween(at, label);
+      // The emulation shows a canvas exactly at a ratio of 2, not of 3 (pixels.mjs).
+      const drawn = await expectDrawn(page, await screen(page), label, ratio === 2 ? { slack: 1 } : { canvas: true });
+      report.push(`${label}: the screen ${Math.round(box.device.width)}x${Math.round(box.device.height)} device ` +
+                  `pixels, ${(100 * share).toFixed(0)} % of the ${upright ? 'width' : 'height'}, ${drawnAs(drawn)}; ` +
+                  `the bar ${at.bar.height} px, the row ${at.row.height} px`);
+      // The help, behind Menu, says how to play by touch, and nothing of the mouse or Ctrl.
+      assert(at.shownText.every((text) => !/mouse|Ctrl/.test(text)), `${label}: the page shows ${JSON.stringify(at.shownText)}`);
+      await page.tap('#menu');
+      const help = await page.$eval('#touch-help', (e) => (e.checkVisibility() ? e.textContent : null));
+      assert(help?.includes('Tap the screen') && !/mouse|Ctrl/.test(help), `${label}: the help says ${JSON.stringify(help)}`);
+      assert(await page.$eval('footer', (e) => e.checkVisibility() && e.closest('#choices') !== null),
+             `${label}: the font's credit is not in the menu`);
+      // A tap on the screen where the menu does not cover it, near its foot
+      // (not so near the row that the browser takes it for a tap on a key).
+      await page.touchscreen.tap(at.screen.left + at.screen.width / 2, at.screen.bottom - 40);
+      assert(!(await page.$eval('#choices', (e) => e.checkVisibility())), `${label}: a tap on the screen left the menu open`);
+      assert(await focused(page) === KEYS, `${label}: a tap on the screen did not give it the keys`);
+
+      // The soft keyboard up: the browser shrinks the visual viewport (here
+      // its reading, the one the page follows), and scrolls it.
+      for (const [keyboard, scrolled] of [[upright ? 260 : 190, 0], [upright ? 260 : 190, 40], [0, 0]]) {
+        await page.evaluate((viewHeight, top) => {
+          const proto = Object.getPrototypeOf(visualViewport);
+          Object.defineProperty(proto, 'height', { configurable: true, get: () => viewHeight });
+          Object.defineProperty(proto, 'offsetTop', { configurable: true, get: () => top });
+          visualViewport.dispatchEvent(new Event('resize'));
+          visualViewport.dispatchEvent(new Event('scroll'));
+        }, height - keyboard - scrolled, scrolled);
+        await nextFrames(page);
+        at = await phoneLayout(page);
+        const seen = `${label}, a keyboard of ${keyboard} px, scrolled by ${scrolled}`;
+        assert(Math.abs(at.row.bottom - (height - keyboard)) < 1 && at.bar.top >= scrolled - 1,
+               `${seen}: the row ends at ${at.row.bottom}, the bar starts at ${at.bar.top}`);
+        expectBetween(at, seen);
+        const fitted = await screenBox(page);
+        assert(Math.round(fitted.device.width) === expectedFit(fitted.room).width, `${seen}: the screen did not refit`);
+        if (keyboard && !scrolled) report.push(`${seen}: the screen ${Math.round(fitted.css.width)}x${Math.round(fitted.css.height)} px`);
+      }
+
+      // A turn: the title's key and the question's editing from the row, the
+      // words inserted as a phone keyboard inserts them, each row key the
+      // bytes of its key, the focus never out of the input.
+      const pressRow = rowPresser(phone, label);
+      await pressRow('Enter');
+      await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question`);
+      const question = (text) => (s) => s.rows[1].trimEnd() === text;
+      const steps = [
+        ['junk', null, 'junk'], [null, 'Escape', ''], ['Will it ran', null, 'Will it ran'],
+        [null, 'ArrowLeft', null], [null, 'Insert', null], ['i', null, 'Will it rain'],
+        [null, 'Home', null], [null, 'Delete', 'ill it rain'], ['W', null, 'Will it rain'],
+        [null, 'End', null], ['?', null, 'Will it rain?'], [null, 'Home', null], [null, 'ArrowRight', null],
+        [null, 'Insert', null], ['o', null, 'Woll it rain?'], [null, 'ArrowLeft', null], ['i', null, 'Will it rain?'],
+      ];
+      for (const [text, key, after] of steps) {
+        if (text) await insert(session, text);
+        else await pressRow(key);
+        if (after !== null) await waitFor(page, question(after), `${label}: the question reading "${after}"`);
+      }
+      await pressRow('Enter');
+      await waitFor(page, shows('Do you want to ask another question?'), `${label}: the verdict`, 10000);
+      await insert(session, 'n');
+      assert((await ended(page)) === 0, `${label}: velmor's exit status`);
+      await phone.close();
+    }
+
+    // notice: its pages, an arrow's two pages, and Break, from the row.
+    const phone = await openPhone(site, 'notice', { width: 375, height: 667, ratio: 2 });
+    const pressRow = rowPresser(phone, 'notice');
+    await waitFor(phone.page, shows('Press Any Key To Continue'), 'notice\'s page 1');
+    await phone.page.tap('#screen');
+    for (const [key, next] of [['Enter', 'REFER TO OURSELVES AS'], ['Escape', 'Press Any Key To End']]) {
+      await pressRow(key);
+      await waitFor(phone.page, shows(next), `notice after ${key}`);
+    }
+    await pressRow('Home', { ends: true });
+    assert((await ended(phone.page)) === 0, 'notice\'s exit status');
+    await phone.page.click('#again');
+    await waitFor(phone.page, shows('Press Any Key To Continue'), 'notice\'s page 1 again');
+    await phone.page.tap('#screen');
+    await pressRow('ArrowLeft');
+    await waitFor(phone.page, shows('Press Any Key To End'), 'notice two pages on after Left');
+    await pressRow('Break', { ends: true });
+    assert((await ended(phone.page)) === 255, 'notice broken off: its exit status');
+    await phone.close();
+    console.log(report.join('\n'));
+  },
+
+  // Fullscreen, in Chromium: the button enters and leaves it, the page
+  // then fills the display, the screen refits each time, and the keys stay
+  // with the screen; a double click on the screen is no way in (it selects
+  // a word).
+  async fullscreen(site) {
+    const page = await site.open('velmor', { size: { width: 1280, height: 720 }, speed: FAST });
+    await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
+    const fitted = async (label) => {
+      await nextFrames(page);
+      const box = await screenBox(page);
+      const want = expectedFit(box.room);
+      const canvas = await page.$eval('#screen canvas', (c) => [c.width, c.height]);
+      assert(Math.round(box.device.width) === want.width && Math.round(box.device.height) === want.height &&
+             box.crisp === want.crisp && (want.crisp || (canvas[0] === want.width && canvas[1] === want.height)),
+             `${label}: the screen ${JSON.stringify(box.device)}, a canvas of ${canvas}, in ${JSON.stringify(box.room)}`);
+      assert(await focused(page) === KEYS, `${label}: the screen's input lost the keys`);
+      return box;
+    };
+    const before = await fitted('before fullscreen');
+    const cell = { x: before.css.x + before.css.width / 2, y: before.css.y + 4.5 * before.css.height / 25 };
+    await page.mouse.click(cell.x, cell.y, { count: 2 });
+    assert(await page.evaluate(() => document.fullscreenElement === null), 'a double click went fullscreen');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    const full = await fitted('in fullscreen');
+    // The page fills the display (headless Chromium's is 800x600), less the bar.
+    const display = await page.evaluate(() => [screen.width, screen.height, innerWidth, innerHeight]);
+    assert(Math.round(full.room.width) === display[0] && display[2] === display[0] && display[3] === display[1],
+           `in fullscreen the room is ${JSON.stringify(full.room)}, the display and the window ${display}`);
+    assert(await page.$eval('#fullscreen', (b) => b.getAttribute('aria-pressed')) === 'true', 'not pressed');
+    await page.keyboard.press('x');
+    await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question after a key in fullscreen');
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    const after = await fitted('after fullscreen');
+    assert(JSON.stringify(after.device) === JSON.stringify(before.device),
+           `after fullscreen the screen is ${JSON.stringify(after.device)}, before ${JSON.stringify(before.device)}`);
+    await page.keyboard.type('Will it');
+    await waitFor(page, (s) => s.rows[1].startsWith('Will it'), 'the question typed after fullscreen');
+    console.log(`1280x720: the screen ${before.device.width}x${before.device.height}, in fullscreen ` +
+                `${full.device.width}x${full.device.height} of ${full.room.width}x${full.room.height}`);
   },
 
   // In a hidden tab the pauses keep their length: the turn's 17 s, measured
@@ -863,7 +1168,7 @@ const FAILURES = [
     prepare: () => Object.defineProperty(window, 'localStorage', {
       get() { throw new DOMException('the test refuses storage', 'SecurityError'); } }),
     says: says('This browser keeps nothing for this page (the test refuses storage): ' +
-               'Fill the window holds for this visit.') },
+               'Fill the window, Whole pixels only and Sound hold for this visit.') },
   { label: 'no worker starts: the page\'s own timers keep the pauses', recovers: 'runs',
     prepare: () => { window.Worker = function Worker() { throw new Error('the test refuses workers'); }; },
     says: says('The programs\' timer could not start in a worker (the test refuses workers): ' +

@@ -1,7 +1,11 @@
 // The text screen as the classic adapter drew it: 80x25 cells of 9x16 pixels
-// from the VGA font's bitmaps, in the sixteen colours, on a canvas of 720x400
-// pixels that the page shows at a whole multiple of its size. It draws the
-// cells, the cursor and the selection, and only the cells that changed.
+// from the VGA font's bitmaps, in the sixteen colours, 720x400 pixels. At a
+// whole multiple of that size the canvas holds those pixels and the browser
+// enlarges them pixel for pixel; at any other size the canvas holds the
+// screen's own device pixels, each the colours of the font pixels under it in
+// proportion to how much of it each covers, so that every font pixel is as
+// large as every other and its edges are at most one device pixel soft. It
+// draws the cells, the cursor and the selection, and only what changed.
 import { CELLS, COLUMNS, ROWS, blankGlyph } from './screen.js';
 
 // The sixteen colours, exactly as the classic adapter showed them.
@@ -43,13 +47,53 @@ const WORDS = PALETTE.map((rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0
 // 8-11, background 12-15, and whether the cursor is on it.
 const SHOWN_CURSOR = 1 << 16;
 
+// How `to` device pixels show `from` font pixels along one axis: for device
+// pixel k, the font pixels under it from `first[k]`, and how much of it each
+// covers, `weights[offset[k]]` to `weights[offset[k + 1] - 1]`, in
+// 1/`from` of a device pixel (they add up to `from`). Counted in whole
+// units, in which a font pixel is `to` long and a device pixel `from`.
+export function spans(from, to) {
+  const first = new Int32Array(to);
+  const offset = new Int32Array(to + 1);
+  const weights = [];
+  for (let k = 0; k < to; ++k) {
+    const start = k * from;
+    const end = start + from;
+    first[k] = Math.floor(start / to);
+    offset[k] = weights.length;
+    for (let i = first[k]; i * to < end; ++i) weights.push(Math.min(end, (i + 1) * to) - Math.max(start, i * to));
+  }
+  offset[to] = weights.length;
+  return { first, offset, weights: Int32Array.from(weights) };
+}
+
 export class ScreenCanvas {
-  constructor(canvas, font) {
+  // `size`: the screen's size as fitSize (layout.js) gives it.
+  constructor(canvas, font, size) {
+    this.canvas = canvas;
     this.context = canvas.getContext('2d', { alpha: false });
-    this.image = this.context.createImageData(WIDTH, HEIGHT);
-    this.pixels = new Uint32Array(this.image.data.buffer);
+    this.pixels = new Uint32Array(WIDTH * HEIGHT);  // the screen at 720x400
     this.font = font;
     this.shown = new Int32Array(CELLS).fill(-1);  // each cell as drawn, -1 not yet
+    this.image = null;
+    this.resize(size);
+  }
+
+  // Draws the screen at `size` from now on, and so at once.
+  resize({ width, height, crisp }) {
+    const [w, h] = crisp ? [WIDTH, HEIGHT] : [width, height];
+    if (this.image?.width === w && this.image?.height === h) return;
+    this.canvas.width = w;
+    this.canvas.height = h;
+    this.scaled = w !== WIDTH || h !== HEIGHT;
+    if (this.scaled) {
+      this.image = this.context.createImageData(w, h);
+      this.columns = spans(WIDTH, w);
+      this.rows = spans(HEIGHT, h);
+    } else {
+      this.image = new ImageData(new Uint8ClampedArray(this.pixels.buffer), WIDTH, HEIGHT);
+    }
+    this.show(0, 0, WIDTH, HEIGHT);
   }
 
   // Draws what changed of `screen` (a Screen), with the cells `selection`
@@ -83,9 +127,68 @@ export class ScreenCanvas {
       right = Math.max(right, column);
     }
     if (bottom < 0) return false;
-    this.context.putImageData(this.image, 0, 0, left * CELL_WIDTH, top * CELL_HEIGHT,
-                              (right - left + 1) * CELL_WIDTH, (bottom - top + 1) * CELL_HEIGHT);
+    this.show(left * CELL_WIDTH, top * CELL_HEIGHT, (right + 1) * CELL_WIDTH, (bottom + 1) * CELL_HEIGHT);
     return true;
+  }
+
+  // Puts the screen's pixels from (x0, y0) to (x1, y1), not included, on the canvas.
+  show(x0, y0, x1, y1) {
+    if (!this.scaled) {
+      this.context.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+      return;
+    }
+    const { width, height } = this.image;
+    // The device pixels that any of those font pixels reaches.
+    const k0 = Math.floor((x0 * width) / WIDTH);
+    const k1 = Math.ceil((x1 * width) / WIDTH);
+    const j0 = Math.floor((y0 * height) / HEIGHT);
+    const j1 = Math.ceil((y1 * height) / HEIGHT);
+    this.resample(k0, j0, k1, j1);
+    this.context.putImageData(this.image, 0, 0, k0, j0, k1 - k0, j1 - j0);
+  }
+
+  // The device pixels from (k0, j0) to (k1, j1), not included, each from
+  // the font pixels under it.
+  resample(k0, j0, k1, j1) {
+    const source = this.pixels;
+    const out = new Uint32Array(this.image.data.buffer);
+    const width = this.image.width;
+    const { columns, rows } = this;
+    const whole = WIDTH * HEIGHT;  // the weights of a device pixel, all told
+    for (let j = j0; j < j1; ++j) {
+      const y = rows.first[j];
+      const yFrom = rows.offset[j];
+      const yCount = rows.offset[j + 1] - yFrom;
+      for (let k = k0; k < k1; ++k) {
+        const x = columns.first[k];
+        const xFrom = columns.offset[k];
+        const xCount = columns.offset[k + 1] - xFrom;
+        const corner = source[y * WIDTH + x];
+        let same = true;
+        for (let a = 0; a < yCount && same; ++a) {
+          for (let b = 0; b < xCount && same; ++b) same = source[(y + a) * WIDTH + x + b] === corner;
+        }
+        if (same) {
+          out[j * width + k] = corner;
+          continue;
+        }
+        let red = whole / 2;
+        let green = whole / 2;
+        let blue = whole / 2;
+        for (let a = 0; a < yCount; ++a) {
+          const wy = rows.weights[yFrom + a];
+          for (let b = 0; b < xCount; ++b) {
+            const weight = wy * columns.weights[xFrom + b];
+            const word = source[(y + a) * WIDTH + x + b];
+            red += weight * (word & 0xff);
+            green += weight * ((word >>> 8) & 0xff);
+            blue += weight * ((word >>> 16) & 0xff);
+          }
+        }
+        out[j * width + k] = (0xff000000 | (Math.floor(blue / whole) << 16) | (Math.floor(green / whole) << 8) |
+                              Math.floor(red / whole)) >>> 0;
+      }
+    }
   }
 
   paintCell(row, column, code, fg, bg, cursor) {

@@ -105,6 +105,9 @@ export class Keyboard {
   constructor(field, { send, onBreak, state, copyText, onKey }) {
     this.field = field;
     this.onBreak = onBreak;
+    this.send = send;
+    this.state = state;
+    this.onKey = onKey;
     field.addEventListener('keydown', onKey, true);
     field.addEventListener('compositionstart', onKey, true);
     const mac = /Mac|iPhone|iPad/.test(navigator.platform);
@@ -167,6 +170,20 @@ export class Keyboard {
 
   focus() {
     this.field.focus({ preventScroll: true });
+  }
+
+  // A key pressed on the page rather than the keyboard (a touch screen's row
+  // of keys), named as a keydown names it: the same bytes as that key's, or
+  // 'Break'.
+  press(key) {
+    this.onKey();
+    if (key === 'Break') {
+      this.onBreak();
+      return;
+    }
+    const event = { key, code: key, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false };
+    const action = keyAction(event, this.state());
+    if (action?.bytes !== undefined) this.send(action.bytes);
   }
 
   // A focused text field's caret blinks, and every blink costs the browser a

@@ -1,9 +1,11 @@
 // The page: one program of the two on its 80x25 screen, drawn in the VGA
-// font at the largest whole multiple of its 720x400 pixels that fits the
-// window, with a Break button, and at the end what ended it and a way to
-// play again. The program's device hands the page the console's cells; the
-// page draws them, reads them out for screen readers and selects from them.
+// font as large as the window allows, sharp, with a Break button, and at the
+// end what ended it and a way to play again; on a touch screen a slim bar and
+// a row of the keys a phone keyboard lacks. The program's device hands the
+// page the console's cells; the page draws them, reads them out for screen
+// readers and selects from them.
 import { ScreenCanvas, readFont } from './canvas.js';
+import { Choices } from './choices.js';
 import { PageDevice, Timers, programClock } from './device.js';
 import { Keyboard } from './keyboard.js';
 import { keepFitted } from './layout.js';
@@ -13,6 +15,7 @@ import { ScreenReaderText } from './reader.js';
 import { COLUMNS, Screen } from './screen.js';
 import { Selection, selectedText } from './selection.js';
 import { Sound } from './sound.js';
+import { keepInView, keyRow, watchTouch } from './touch.js';
 
 const NAMES = { velmor: 'the yes-or-no talking board', notice: 'three stored pages' };
 document.title = `${program}: ${NAMES[program]}`;
@@ -25,6 +28,12 @@ const loadingNote = document.getElementById('loading');
 const controls = document.getElementById('controls');
 const breakButton = document.getElementById('break');
 const fillBox = document.getElementById('fill');
+const wholeBox = document.getElementById('whole');
+const soundBox = document.getElementById('sound');
+const fullscreenButton = document.getElementById('fullscreen');
+const menuButton = document.getElementById('menu');
+const menu = document.getElementById('choices');
+const footer = document.querySelector('footer');
 const field = document.getElementById('keys');
 
 const OWN_BLINK_MS = 500;  // each phase of the page's own blink, once the program has ended
@@ -85,7 +94,7 @@ function draw() {
     loadingNote.hidden = true;
     canvasElement.hidden = false;
     controls.hidden = false;
-    document.getElementById('turn').hidden = false;
+    document.getElementById('key-row').hidden = false;
     // Marked once the frame that shows it is done: at the start of the next.
     requestAnimationFrame(() => requestAnimationFrame(() => {
       performance.mark('first-screen');
@@ -148,35 +157,80 @@ const keyboard = new Keyboard(field, {
   state: () => ({ selected: selection.cells !== null, ended: !device || device.ended }),
   copyText: () => (screen && selection.cells ? selectedText(screen.read(null).rows, selection.cells) : null),
 });
-const sound = new Sound(document.getElementById('sound'), () => keyboard.focus());
 breakButton.addEventListener('click', () => {
   keyboard.focus();
   keyboard.onBreak();
 });
-// A click anywhere gives the keys back to the screen (a tap brings up the keyboard).
+// A click anywhere gives the keys back to the screen (a tap brings up the
+// keyboard), and closes the touch layout's menu.
 document.addEventListener('click', (event) => {
+  if (!event.target.closest('#controls')) menuButton.setAttribute('aria-expanded', 'false');
   if (!event.target.closest('button, a, input, label')) keyboard.focus();
 });
 
-// ---- Size; filling the window, remembered where the browser lets the page
-// store it, else for the visit.
-const FILL_KEY = 'quillon-fill';
-const stored = (use) => {
-  try {
-    return use(localStorage);
-  } catch (error) {
-    note(`This browser keeps nothing for this page (${error.message}): Fill the window holds for this visit.`);
-    return null;
+// ---- The visitor's choices, remembered: the screen's size (Fill the window
+// and Whole pixels only, one or neither) and the bell's sound.
+const choices = new Choices((error) => note(`This browser keeps nothing for this page (${error.message}): ` +
+                                              'Fill the window, Whole pixels only and Sound hold for this visit.'));
+const sound = new Sound();
+sound.on = choices.remember(soundBox, 'quillon-sound', (on) => {
+  sound.on = on;
+  keyboard.focus();
+});
+let size = null;
+// Turning one of the two on turns the other off.
+const sizeChoice = (other) => (on) => {
+  if (on && other.checked) {
+    other.checked = false;
+    other.dispatchEvent(new Event('change'));
   }
-};
-let fill = stored((storage) => storage.getItem(FILL_KEY)) === 'yes';
-fillBox.checked = fill;
-const fit = keepFitted(room, box, canvasElement, () => fill);
-fillBox.addEventListener('change', () => {
-  fill = fillBox.checked;
-  stored((storage) => storage.setItem(FILL_KEY, fill ? 'yes' : 'no'));
   fit();
   keyboard.focus();
+};
+choices.remember(fillBox, 'quillon-fill', sizeChoice(wholeBox));
+choices.remember(wholeBox, 'quillon-whole', sizeChoice(fillBox));
+const fit = keepFitted(room, box, () => ({ fill: fillBox.checked, whole: wholeBox.checked }), (fitted) => {
+  size = fitted;
+  drawing?.resize(fitted);
+});
+
+// ---- Fullscreen, the whole page, where the browser can: the keys stay with
+// the screen as it enters and leaves, and the screen refits (its room grows
+// and shrinks). Esc is the browser's there: it leaves fullscreen; where the
+// browser lets a fullscreen page keep Esc (Chromium's keyboard lock), Esc is
+// the program's and a long press of it leaves.
+fullscreenButton.hidden = !document.fullscreenEnabled;
+fullscreenButton.addEventListener('click', async () => {
+  try {
+    if (document.fullscreenElement) {
+      await document.exitFullscreen();
+    } else {
+      await document.documentElement.requestFullscreen({ navigationUI: 'hide' });
+      await navigator.keyboard?.lock?.(['Escape']).catch(() => {});  // refused: Esc stays the browser's
+    }
+  } catch (error) {
+    note(`The browser would not change to or from fullscreen (${error.message}).`);
+  }
+  if (!device?.ended) keyboard.focus();
+});
+// The screen refits as its room changes size (layout.js).
+document.addEventListener('fullscreenchange', () => {
+  fullscreenButton.setAttribute('aria-pressed', String(document.fullscreenElement !== null));
+});
+
+// ---- A touch screen: the page's text and controls in one slim bar, its
+// other choices and the font's credit behind Menu, and the row of keys.
+const follow = keepInView();
+watchTouch((touch) => {
+  (touch ? menu : document.body).append(footer);
+  menuButton.setAttribute('aria-expanded', 'false');
+  follow();
+});
+menuButton.addEventListener('click', () => {
+  menuButton.setAttribute('aria-expanded', String(menuButton.getAttribute('aria-expanded') !== 'true'));
+});
+keyRow(document.getElementById('key-row'), (key) => keyboard.press(key), () => {
+  if (!device?.ended) keyboard.focus();  // an ended run's button to play again keeps it
 });
 
 // ---- Starting, and failing to start. Each run gets a device of its own;
@@ -212,7 +266,7 @@ async function start() {
         throw new Failure(`./vga9x16.font could not be read (${error.message})`);
       }
       screen = new Screen(font.chars);
-      drawing = new ScreenCanvas(canvasElement, font);
+      drawing = new ScreenCanvas(canvasElement, font, size);
     }
     screen.clear();
     // A run that stops on an error or an abort is said, and a try fetches the program afresh.

@@ -1,47 +1,21 @@
 // The bell's sound: a short square-wave beep at the pitch of a PC's speaker
-// beep, through Web Audio, and the "Sound" switch that turns it off,
-// remembered where the browser lets the page store it (else for the visit).
+// beep, through Web Audio; `on` is the page's "Sound" switch.
 //
 // Browsers let a page sound only once the visitor has used it, so the audio
 // context is made at the first key or touch. Between beeps it is suspended:
 // a running context keeps an audio thread busy even in silence.
-const SOUND_KEY = 'quillon-sound';
 const PITCH_HZ = 896;  // a PC's beep: its timer's 1193182 Hz divided by 1331
 const LENGTH_S = 0.12;
 const FADE_S = 0.005;  // the tone's end, faded so that it does not click
 const VOLUME = 0.1;  // of full scale: a square wave is loud
 const GESTURES = ['keydown', 'pointerdown', 'pointerup', 'touchend'];
 
-// The stored choice, or null where storage is refused.
-function remembered() {
-  try {
-    return localStorage.getItem(SOUND_KEY);
-  } catch {
-    return null;
-  }
-}
-function remember(on) {
-  try {
-    localStorage.setItem(SOUND_KEY, on ? 'on' : 'off');
-  } catch {
-    // refused: the choice holds for this visit
-  }
-}
-
 export class Sound {
-  // `box` is the Sound switch (a checkbox); `changed` is called after the
-  // visitor has turned it, to give the keys back to the screen.
-  constructor(box, changed = () => {}) {
-    this.on = remembered() !== 'off';
+  constructor() {
+    this.on = true;
     this.context = null;
     this.quietAt = 0;  // when the last beep has ended, in page time (ms)
     this.sounding = 0;  // beeps not yet ended in the context's time
-    box.checked = this.on;
-    box.addEventListener('change', () => {
-      this.on = box.checked;
-      remember(this.on);
-      changed();
-    });
     const unlock = () => {
       if (!this.on || this.context) return;
       try {
