@@ -73,7 +73,10 @@ try {
       'words.fill((on ^= 1) ? 0xffffffff : 0xff000000); x.putImageData(image, 0, 0, 100, 100, 180, 96);' +
       '}, 1000)</script>',
   };
-  const costs = { 'a glide step': [], ...Object.fromEntries(Object.keys(references).map((k) => [k, []])) };
+  // The glide in a window where a whole multiple fits (the canvas enlarged
+  // by the browser) and in one between multiples (the page's own scaling).
+  const windows = { 'a whole multiple': { width: 800, height: 600 }, 'between multiples': { width: 1000, height: 640 } };
+  const costs = Object.fromEntries(Object.keys(references).map((k) => [k, []]));
   for (let round = 0; round < ROUNDS; ++round) {
     for (const [label, url] of Object.entries(references)) {
       const reference = await chromium.browser.newPage();
@@ -82,17 +85,21 @@ try {
       costs[label].push((await mainThreadMs(reference, 6000)).task / 6);
       await reference.close();
     }
-    const page = await chromium.open('velmor', { plain: true });
-    await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
-    await page.keyboard.press('x');
-    await waitFor(page, shows('ENTER YOUR QUESTION'), 'the question screen');
-    await page.keyboard.type('Will it rain?');
-    await page.keyboard.press('Enter');
-    await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
-    await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
-    await sleep(500);
-    costs['a glide step'].push((await mainThreadMs(page, 6000)).task / 6);
-    await page.close();
+    for (const [where, size] of Object.entries(windows)) {
+      const page = await chromium.open('velmor', { plain: true, size });
+      await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
+      const shown = await page.$eval('#screen canvas', (c) => `${c.width}x${c.height}`);
+      await page.keyboard.press('x');
+      await waitFor(page, shows('ENTER YOUR QUESTION'), 'the question screen');
+      await page.keyboard.type('Will it rain?');
+      await page.keyboard.press('Enter');
+      await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
+      await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
+      await sleep(500);
+      const label = `a glide step, ${where} (${size.width}x${size.height}, canvas ${shown})`;
+      (costs[label] ??= []).push((await mainThreadMs(page, 6000)).task / 6);
+      await page.close();
+    }
   }
   const bare = costs['a bare frame change'];
   for (const [label, values] of Object.entries(costs)) {

@@ -12,7 +12,7 @@ import { ROOT, SITE, SKIP } from './browser.mjs';
 const site = (file) => join(ROOT, 'web', 'site', file);
 const { keyAction, inputBytes, lineEnds } = await import(site('keyboard.js'));
 const { fitSize } = await import(site('layout.js'));
-const { readFont, spans } = await import(site('canvas.js'));
+const { pairs, readFont, spans } = await import(site('canvas.js'));
 const { Choices } = await import(site('choices.js'));
 const { Screen } = await import(site('screen.js'));
 const { PageDevice } = await import(site('device.js'));
@@ -145,6 +145,16 @@ for (const [label, from, to, most] of spanRows) {
   check(`${label}: each device pixel shared out whole`, devices.every((w) => w.reduce((a, b) => a + b) === from), true);
   check(`${label}: each font pixel as large as the others`, fonts.every((w) => w === to), true);
   check(`${label}: font pixels under a device pixel`, Math.max(...devices.map((w) => w.length)), most);
+  // The enlarged screen's pairs say the same as the spans, or there are none.
+  const paired = pairs(from, to);
+  check(`${label}: pairs where the screen is enlarged`, paired !== null, to >= from);
+  if (paired) {
+    const asPairs = devices.map((w, k) => (w.length === 2 ?
+      [first[k], first[k] + 1, w[0], w[1]] : [first[k], first[k], w[0], 0]));
+    const differs = devices.findIndex((_, k) => JSON.stringify([paired.first[k], paired.second[k],
+      paired.near[k], from - paired.near[k]]) !== JSON.stringify(asPairs[k]));
+    check(`${label}: the first device pixel whose pair is not its spans`, differs, -1);
+  }
 }
 
 // ---- Remembered choices: each box as stored, each change stored; where

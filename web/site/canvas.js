@@ -67,6 +67,33 @@ export function spans(from, to) {
   return { first, offset, weights: Int32Array.from(weights) };
 }
 
+// Where `to` >= `from` (the screen enlarged), spans() as pairs: device pixel
+// k lies on font pixels `first[k]` and `second[k]` (the same where it lies on
+// one), the first covering `near[k]` of its `from` units. Null where the
+// screen is made smaller and a device pixel may lie on more.
+export function pairs(from, to) {
+  if (to < from) return null;
+  const { first, offset, weights } = spans(from, to);
+  const second = new Int32Array(to);
+  const near = new Int32Array(to);
+  for (let k = 0; k < to; ++k) {
+    const two = offset[k + 1] - offset[k] === 2;
+    second[k] = two ? first[k] + 1 : first[k];
+    near[k] = weights[offset[k]];
+  }
+  return { first, second, near };
+}
+
+// The weights of a device pixel, all told.
+const WHOLE = WIDTH * HEIGHT;
+
+// A pixel's word from its colour's sums of weighed channels (each with
+// WHOLE / 2 added, so that the division rounds).
+function mixed(red, green, blue) {
+  return (0xff000000 | (Math.floor(blue / WHOLE) << 16) | (Math.floor(green / WHOLE) << 8) |
+          Math.floor(red / WHOLE)) >>> 0;
+}
+
 export class ScreenCanvas {
   // `size`: the screen's size as fitSize (layout.js) gives it.
   constructor(canvas, font, size) {
@@ -88,8 +115,12 @@ export class ScreenCanvas {
     this.scaled = w !== WIDTH || h !== HEIGHT;
     if (this.scaled) {
       this.image = this.context.createImageData(w, h);
+      this.words = new Uint32Array(this.image.data.buffer);
       this.columns = spans(WIDTH, w);
       this.rows = spans(HEIGHT, h);
+      const columns = pairs(WIDTH, w);
+      const rows = pairs(HEIGHT, h);
+      this.pairs = columns && rows ? { columns, rows } : null;
     } else {
       this.image = new ImageData(new Uint8ClampedArray(this.pixels.buffer), WIDTH, HEIGHT);
     }
@@ -148,13 +179,17 @@ export class ScreenCanvas {
   }
 
   // The device pixels from (k0, j0) to (k1, j1), not included, each from
-  // the font pixels under it.
+  // the font pixels under it. A pixel that lies on one colour alone takes it
+  // as it is; the rest are weighed.
   resample(k0, j0, k1, j1) {
+    if (this.pairs) {
+      this.resampleEnlarged(k0, j0, k1, j1);
+      return;
+    }
     const source = this.pixels;
-    const out = new Uint32Array(this.image.data.buffer);
+    const out = this.words;
     const width = this.image.width;
     const { columns, rows } = this;
-    const whole = WIDTH * HEIGHT;  // the weights of a device pixel, all told
     for (let j = j0; j < j1; ++j) {
       const y = rows.first[j];
       const yFrom = rows.offset[j];
@@ -172,9 +207,9 @@ export class ScreenCanvas {
           out[j * width + k] = corner;
           continue;
         }
-        let red = whole / 2;
-        let green = whole / 2;
-        let blue = whole / 2;
+        let red = WHOLE / 2;
+        let green = WHOLE / 2;
+        let blue = WHOLE / 2;
         for (let a = 0; a < yCount; ++a) {
           const wy = rows.weights[yFrom + a];
           for (let b = 0; b < xCount; ++b) {
@@ -185,8 +220,48 @@ export class ScreenCanvas {
             blue += weight * ((word >>> 16) & 0xff);
           }
         }
-        out[j * width + k] = (0xff000000 | (Math.floor(blue / whole) << 16) | (Math.floor(green / whole) << 8) |
-                              Math.floor(red / whole)) >>> 0;
+        out[j * width + k] = mixed(red, green, blue);
+      }
+    }
+  }
+
+  // The same where the screen is enlarged, as it nearly always is: each
+  // device pixel lies on at most two font pixels along each axis, so on at
+  // most four, read without a loop.
+  resampleEnlarged(k0, j0, k1, j1) {
+    const source = this.pixels;
+    const out = this.words;
+    const width = this.image.width;
+    const { columns, rows } = this.pairs;
+    for (let j = j0; j < j1; ++j) {
+      const top = rows.first[j] * WIDTH;
+      const bottom = rows.second[j] * WIDTH;
+      const wTop = rows.near[j];
+      const wBottom = HEIGHT - wTop;
+      let at = j * width + k0;
+      for (let k = k0; k < k1; ++k, ++at) {
+        const left = columns.first[k];
+        const right = columns.second[k];
+        const a = source[top + left];
+        const b = source[top + right];
+        const c = source[bottom + left];
+        const d = source[bottom + right];
+        if (a === b && a === c && a === d) {
+          out[at] = a;
+          continue;
+        }
+        const wLeft = columns.near[k];
+        const wRight = WIDTH - wLeft;
+        const wa = wTop * wLeft;
+        const wb = wTop * wRight;
+        const wc = wBottom * wLeft;
+        const wd = wBottom * wRight;
+        out[at] = mixed(
+            WHOLE / 2 + wa * (a & 0xff) + wb * (b & 0xff) + wc * (c & 0xff) + wd * (d & 0xff),
+            WHOLE / 2 + wa * ((a >>> 8) & 0xff) + wb * ((b >>> 8) & 0xff) + wc * ((c >>> 8) & 0xff) +
+                wd * ((d >>> 8) & 0xff),
+            WHOLE / 2 + wa * ((a >>> 16) & 0xff) + wb * ((b >>> 16) & 0xff) + wc * ((c >>> 16) & 0xff) +
+                wd * ((d >>> 16) & 0xff));
       }
     }
   }
