@@ -15,17 +15,20 @@ extern "C" {
 namespace test_support {
 namespace {
 
-// Entry `n` (16-255) of the 256-colour palette as xterm and most terminals
-// have it: a 6x6x6 cube, then a grey ramp. (libvterm 0.1 has a cube of its
-// own, with steps of 0x33.)
+// The fixed part of the 256-colour palette (16-255) as xterm and most
+// terminals have it: a 6x6x6 cube of these levels on each channel, then a
+// grey ramp of 8, 18, ... 238. (libvterm 0.1 has a cube of its own, with
+// steps of 0x33, so its indexed colours are read here, not converted.)
+constexpr std::uint32_t kCubeLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+
+// Entry `n` (16-255) of that palette as RGB.
 std::uint32_t Rgb256(int n) {
-  constexpr std::uint32_t kLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
   if (n >= 232) {
     const auto grey = static_cast<std::uint32_t>(8 + 10 * (n - 232));
     return grey << 16 | grey << 8 | grey;
   }
   const int k = n - 16;
-  return kLevels[k / 36] << 16 | kLevels[k / 6 % 6] << 8 | kLevels[k % 6];
+  return kCubeLevels[k / 36] << 16 | kCubeLevels[k / 6 % 6] << 8 | kCubeLevels[k % 6];
 }
 
 std::uint32_t Rgb(const VTermScreen* screen, VTermColor colour) {
@@ -46,13 +49,12 @@ constexpr std::uint32_t kTextModePalette[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-// The fixed part of the 256-colour palette (16-255) as libvterm, like
-// xterm, has it: a 6x6x6 cube, then a grey ramp.
+// Whether `rgb` is an entry of the fixed part of the 256-colour palette,
+// as Rgb256 gives them.
 bool IsFixedEntry(std::uint32_t rgb) {
-  constexpr std::uint32_t kLevels[] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
   const std::uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  const auto level = [&](std::uint32_t v) {
-    return std::find(std::begin(kLevels), std::end(kLevels), v) != std::end(kLevels);
+  const auto level = [](std::uint32_t v) {
+    return std::find(std::begin(kCubeLevels), std::end(kCubeLevels), v) != std::end(kCubeLevels);
   };
   const bool grey = r == g && g == b && r >= 8 && r <= 238 && (r - 8) % 10 == 0;
   return grey || (level(r) && level(g) && level(b));
