@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -43,31 +44,26 @@ Nanoseconds RealNow(clockid_t clock) {
 // program's time equals the real time there and runs `scale` times faster
 // from then on.
 struct Scale {
+  static constexpr clockid_t kClocks = 8;  // the ids of the clocks scaled are all less
+  static_assert(CLOCK_REALTIME < kClocks && CLOCK_REALTIME_COARSE < kClocks &&
+                CLOCK_MONOTONIC < kClocks && CLOCK_MONOTONIC_COARSE < kClocks &&
+                CLOCK_MONOTONIC_RAW < kClocks && CLOCK_BOOTTIME < kClocks);
   double factor = 1;
-  Nanoseconds monotonic_origin = 0;
-  Nanoseconds realtime_origin = 0;
+  std::array<Nanoseconds, kClocks> origins{};
 
   Scale() {
     if (const char* text = std::getenv("QUILLON_CLOCK_SCALE")) {
       const double value = std::strtod(text, nullptr);
       if (value > 0) factor = value;
     }
-    monotonic_origin = RealNow(CLOCK_MONOTONIC);
-    realtime_origin = RealNow(CLOCK_REALTIME);
+    for (clockid_t clock = 0; clock < kClocks; ++clock) {
+      if (Scaled(clock)) origins[static_cast<std::size_t>(clock)] = RealNow(clock);
+    }
   }
 
   bool active() const { return factor != 1; }
 
-  // The origin of the clocks that run like the monotonic or the real-time clock.
-  Nanoseconds Origin(clockid_t clock) const {
-    switch (clock) {
-      case CLOCK_REALTIME:
-      case CLOCK_REALTIME_COARSE:
-        return realtime_origin;
-      default:
-        return monotonic_origin;
-    }
-  }
+  Nanoseconds Origin(clockid_t clock) const { return origins[static_cast<std::size_t>(clock)]; }
 
   static bool Scaled(clockid_t clock) {
     switch (clock) {

@@ -74,14 +74,28 @@ TEST(ScaledClockTest, EveryWaitLastsItsTimeOnTheProgramsClockAndLessInReal) {
   }
 }
 
-TEST(ScaledClockTest, TheRealTimeClockRunsAsFastFromWhereItStood) {
-  const std::int64_t real_start = RealMs(CLOCK_REALTIME);
-  const std::int64_t program_start = ProgramMs(CLOCK_REALTIME);
-  // The clock stood at the real time when the program began, moments ago.
-  EXPECT_LT(std::llabs(program_start - real_start), 5000);
-  poll(nullptr, 0, kWaitMs);
-  EXPECT_GE(ProgramMs(CLOCK_REALTIME) - program_start, kWaitMs);
-  EXPECT_GE(time(nullptr), program_start / 1000);
+// Each clock scaled, from where it stood itself: so each runs ahead of its
+// real reading by the same time, the boot-time and raw clocks too, which
+// read apart from the monotonic one (the raw one by what the kernel has
+// slewed it).
+TEST(ScaledClockTest, EachClockRunsAsFastFromWhereItStood) {
+  const auto ahead = [](clockid_t clock) { return ProgramMs(clock) - RealMs(clock); };
+  const std::int64_t realtime_start = ProgramMs(CLOCK_REALTIME);
+  const struct {
+    const char* label;
+    clockid_t clock;
+  } clocks[] = {{"real time", CLOCK_REALTIME},
+                {"monotonic, raw", CLOCK_MONOTONIC_RAW},
+                {"boot time", CLOCK_BOOTTIME}};
+  for (const auto& c : clocks) {
+    EXPECT_LT(std::llabs(ahead(c.clock) - ahead(CLOCK_MONOTONIC)), 50) << c.label;
+    // The clock stood at the real time when the program began, moments ago.
+    const std::int64_t program_start = ProgramMs(c.clock);
+    EXPECT_LT(std::llabs(program_start - RealMs(c.clock)), 5000) << c.label;
+    poll(nullptr, 0, kWaitMs);
+    EXPECT_GE(ProgramMs(c.clock) - program_start, kWaitMs) << c.label;
+  }
+  EXPECT_GE(time(nullptr), realtime_start / 1000);
 }
 
 }  // namespace
