@@ -87,19 +87,21 @@ class OfflineTool(unittest.TestCase):
         self.assertEqual(run(self.folder).returncode, 0)
         again, worker_again = site_value(self.folder)
         self.assertEqual(worker_again, worker, "a second run changed the worker")
-        # (label, the change): each gives a version of its own.
+        # (label, the change, whether it gives a version seen before): each
+        # gives a version of its own, but the file removed again gives the
+        # version from before it came.
         changes = [
-            ("a byte added to a file", lambda: write(os.path.join(self.folder, "page.js"), "export {};\n\n")),
-            ("a file added", lambda: write(os.path.join(self.folder, "new.txt"), "new")),
-            ("a file removed", lambda: os.remove(os.path.join(self.folder, "new.txt"))),
+            ("a byte added to a file", lambda: write(os.path.join(self.folder, "page.js"), "export {};\n\n"), False),
+            ("a file added", lambda: write(os.path.join(self.folder, "new.txt"), "new"), False),
+            ("a file removed", lambda: os.remove(os.path.join(self.folder, "new.txt")), True),
         ]
         seen = {first["version"]}
-        for label, change in changes:
+        for label, change, seen_before in changes:
             with self.subTest(label):
                 change()
                 self.assertEqual(run(self.folder).returncode, 0)
                 value, _ = site_value(self.folder)
-                if label == "a file removed":
+                if seen_before:
                     self.assertIn(value["version"], seen, "the version before the file came is not the same")
                 else:
                     self.assertNotIn(value["version"], seen)
