@@ -1,6 +1,6 @@
 // A scripted terminal for tests: input bytes and events arrive at set
 // times on a virtual clock that advances only when the program waits, and
-// every write is kept.
+// every write is kept (or, for a device that takes cells, every screen shown).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,12 @@ class FakeDevice final : public console::Device {
   console::TerminalSize Size() override { return size_; }
   void SetLeaveBytes(std::string_view bytes) override { leave_bytes = bytes; }
 
+  // A device that takes cells (as the web page's does): the screen comes
+  // to ShowCells, kept in `shown`, and no bytes are written. Off by default.
+  void SetTakesCells(bool takes) { takes_cells_ = takes; }
+  bool TakesCells() const override { return takes_cells_; }
+  void ShowCells(const console::ScreenCells& cells) override { shown.push_back({now_ms_, cells}); }
+
   // The clock moves in steps of this many hundredths (1: a fine clock).
   void SetClockStep(int hundredths) { clock_step_ = hundredths; }
   // Called after each write, to look at the screen as it was sent.
@@ -49,6 +55,12 @@ class FakeDevice final : public console::Device {
   std::vector<std::string> writes;
   // Virtual time of each write.
   std::vector<std::int64_t> write_times;
+  // Each screen shown as cells, with its virtual time.
+  struct Shown {
+    std::int64_t at;
+    console::ScreenCells cells;
+  };
+  std::vector<Shown> shown;
 
  private:
   struct Item {
@@ -62,6 +74,7 @@ class FakeDevice final : public console::Device {
   std::int64_t start_hundredths_;
   console::TerminalSize size_{};
   int clock_step_ = 1;
+  bool takes_cells_ = false;
 };
 
 }  // namespace test_support

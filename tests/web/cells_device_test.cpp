@@ -1,17 +1,18 @@
 // The console's side of the web page: a device that takes cells is handed
 // the screen image itself at every update and at the end, never bytes; its
 // blinking cells in the console's own phases while the program runs, left to
-// the device at the end; the bell with the update that rings it.
+// the device at the end; the bell with the update that rings it. The device
+// is the tests' fake one, switched to take cells.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/device.h"
 #include "console/text_console.h"
+#include "fake_device.h"
 #include "notice.h"
 #include "screen_image.h"
 #include "velmor.h"
@@ -19,58 +20,6 @@
 namespace {
 
 using console::ScreenCells;
-
-// A device that takes cells: keys arrive at set times on a virtual clock
-// that moves only while the program waits; every update is kept.
-class CellsDevice final : public console::Device {
- public:
-  // Input `bytes`, `after_ms` after the previous item.
-  CellsDevice& Type(std::string bytes, std::int64_t after_ms = 0) {
-    script_end_ += after_ms;
-    script_.push_back({script_end_, std::move(bytes)});
-    return *this;
-  }
-
-  bool TakesCells() const override { return true; }
-  void ShowCells(const ScreenCells& cells) override { shown.push_back({now_, cells}); }
-  void Write(std::string_view bytes) override { written += bytes; }
-  console::DeviceEvent Wait(std::int64_t timeout_ms) override {
-    const bool due =
-        !script_.empty() && (timeout_ms < 0 || script_.front().at <= now_ + timeout_ms);
-    if (!due) {
-      if (timeout_ms < 0) return {console::DeviceEvent::Kind::kClosed, {}, 0};
-      now_ += timeout_ms;
-      return {};
-    }
-    now_ = std::max(now_, script_.front().at);
-    std::string bytes = std::move(script_.front().bytes);
-    script_.pop_front();
-    return {console::DeviceEvent::Kind::kInput, bytes, 0};
-  }
-  std::int64_t NowMs() override { return now_; }
-  console::TimeOfDay LocalTime() override {
-    const std::int64_t hundredths = 12 * 3600 * 100 + now_ / 10;
-    return {static_cast<int>(hundredths / 360000), static_cast<int>(hundredths / 6000 % 60),
-            static_cast<int>(hundredths / 100 % 60), static_cast<int>(hundredths % 100)};
-  }
-  console::TerminalSize Size() override { return {}; }
-
-  struct Shown {
-    std::int64_t at;
-    ScreenCells cells;
-  };
-  std::vector<Shown> shown;
-  std::string written;
-
- private:
-  struct Item {
-    std::int64_t at;
-    std::string bytes;
-  };
-  std::deque<Item> script_;
-  std::int64_t script_end_ = 0;
-  std::int64_t now_ = 0;
-};
 
 // The image's cells as a device that takes cells gets them.
 console::ScreenPage PageOf(const console::TextConsole& console) {
@@ -86,14 +35,15 @@ console::ScreenPage PageOf(const console::TextConsole& console) {
 }
 
 TEST(CellsDevice, NoticeIsShownAsCellsAndItsNameBlinksInTheConsolesPhases) {
-  CellsDevice device;
+  test_support::FakeDevice device;
+  device.SetTakesCells(true);
   device.Type("x", 100).Type("x", 2600).Type("x", 100);
   console::ScreenPage last{};
   const int status =
       console::RunOnDevice(device, console::kNoticeRules, "NOTICE", {}, notice::ShowPages,
                            [&](const console::TextConsole& console) { last = PageOf(console); });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(device.written, "") << "a device that takes cells got bytes";
+  EXPECT_EQ(device.output, "") << "a device that takes cells got bytes";
   ASSERT_FALSE(device.shown.empty());
 
   // Page 1: the banner, its prompt's cursor shown on row 25.
@@ -125,7 +75,8 @@ TEST(CellsDevice, NoticeIsShownAsCellsAndItsNameBlinksInTheConsolesPhases) {
 }
 
 TEST(CellsDevice, BreakOnABlinkingPageEndsWithTheBlinkLeftToTheDevice) {
-  CellsDevice device;
+  test_support::FakeDevice device;
+  device.SetTakesCells(true);
   device.Type("x", 100).Type("\x1c", 700);  // Ctrl+\ on page 2
   const int status =
       console::RunOnDevice(device, console::kNoticeRules, "NOTICE", {}, notice::ShowPages);
@@ -136,14 +87,15 @@ TEST(CellsDevice, BreakOnABlinkingPageEndsWithTheBlinkLeftToTheDevice) {
 }
 
 TEST(CellsDevice, ARefusedKeyRingsTheBellWithItsUpdateOnce) {
-  CellsDevice device;
+  test_support::FakeDevice device;
+  device.SetTakesCells(true);
   // The title's key, then 256 characters: the last is refused.
   device.Type("x", 100).Type(std::string(256, 'a'), 100).Type("\x1c", 100).Type("x", 1000);
   console::RunOnDevice(device, console::kVelmorRules, "VELMOR", {}, velmor::VelmorMain);
   int bells = 0;
   for (const auto& shown : device.shown) bells += shown.cells.bell ? 1 : 0;
   EXPECT_EQ(bells, 1);
-  EXPECT_EQ(device.written, "");
+  EXPECT_EQ(device.output, "");
 }
 
 }  // namespace
