@@ -1,6 +1,6 @@
 """Steps of a velmor run in a tmux pane that several tests share."""
 
-import time
+from pty_session import awaits_key
 
 # The clock scale of the turns that need not take their real time; one real
 # turn (velmor_turn_test.py) pins the real five seconds and one second.
@@ -52,11 +52,10 @@ def turn(pane, fixtures, during_glide=None):
 
 
 def hit_any_key(pane, key="x"):
-    """Ends the message on the screen with `key`, once its short pause (half
-    a second of the program's time, at most) is over: keys typed sooner are
-    forgotten."""
+    """Ends the message on the screen with `key`, once its short pause is
+    over and the program waits for the key: keys typed sooner are forgotten."""
     pane.wait_for_text("Hit any key to return to system")
-    time.sleep(0.6)
+    awaits_key(pane.program_pid())
     pane.keys(key)
 
 

@@ -13,9 +13,9 @@ import sys
 import termios
 import time
 
-from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_question, awaits_key,
-                      block_output, each_row, ends_restored, run)
-from pty_session import PtySession, process_state, wait_state
+from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_question, block_output,
+                      each_row, ends_restored, run)
+from pty_session import PtySession, awaits_key, process_state, wait_state
 from renderer_output import SEQUENCE, SHOW_CURSOR, SYNC_BEGIN
 
 

@@ -14,9 +14,8 @@ import threading
 import time
 
 from programs import (FAILING_CALL, FAULT, NOTICE, NOTICE_PAGES, TITLE_CURSOR, VELMOR, at_page_one,
-                      at_question, at_title, awaits_key, each_row, ends_restored, run, scaled,
-                      to_page)
-from pty_session import PtySession, wait_state
+                      at_question, at_title, each_row, ends_restored, run, scaled, to_page)
+from pty_session import PtySession, awaits_key, wait_state
 
 # Where each end leaves the cursor: column 1, of the row below where the
 # image had it unless it was there already. On the last row the line end

@@ -110,22 +110,6 @@ def to_page(session, page):
         session.wait_output(NOTICE_PAGES[number - 1], start=mark)
 
 
-def awaits_key(pid, timeout=15.0):
-    """Waits until the program waits for a key with nothing else to wait for:
-    blocked in poll with no timeout (past a pause, a key timer, a blink)."""
-    end = time.monotonic() + timeout
-    while True:
-        try:
-            with open("/proc/%d/syscall" % pid) as f:
-                call = f.read().split()
-        except FileNotFoundError:
-            call = []
-        if call[:1] == ["7"] and len(call) > 3 and int(call[3], 16) in (2**32 - 1, 2**64 - 1):
-            return
-        assert time.monotonic() < end, "not waiting for a key: %s" % call[:4]
-        time.sleep(0.005)
-
-
 def block_output(session):
     """The terminal stops reading; redraws fill its buffer until the
     program's writes block."""

@@ -32,6 +32,22 @@ def wait_state(pid, wanted, timeout=15.0):
     return time.monotonic() - started
 
 
+def awaits_key(pid, timeout=15.0):
+    """Waits until the program waits for a key with nothing else to wait for:
+    blocked in poll with no timeout (past a pause, a key timer, a blink)."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            with open("/proc/%d/syscall" % pid) as f:
+                call = f.read().split()
+        except FileNotFoundError:
+            call = []
+        if call[:1] == ["7"] and len(call) > 3 and int(call[3], 16) in (2**32 - 1, 2**64 - 1):
+            return
+        assert time.monotonic() < end, "not waiting for a key: %s" % call[:4]
+        time.sleep(0.005)
+
+
 class PtySession:
     """With `job_control`, a stand-in for a shell leads the terminal's session
     and runs the program as its foreground job, so that a stop really stops."""
