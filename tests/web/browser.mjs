@@ -119,11 +119,7 @@ export async function openSite(which = 'chromium',
     // A page showing `program` in a window of `size` CSS pixels, its errors
     // failing the test; `prepare(page)` runs before it is loaded.
     async open(program, { size = { width, height }, speed = 1, plain = false, prepare = null } = {}) {
-      const page = await browser.newPage();
-      page.on('pageerror', (error) => {
-        console.error(`the page failed: ${error.message}`);
-        process.exit(1);
-      });
+      const page = await newPage(browser);
       await site.resize(page, size.width, size.height);
       if (prepare) await prepare(page);
       await page.goto(site.url(program, { speed, plain }));
@@ -154,6 +150,16 @@ export async function openSite(which = 'chromium',
     },
   };
   return site;
+}
+
+// A new page in `browser` whose errors fail the test.
+export async function newPage(browser) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => {
+    console.error(`the page failed: ${error.message}`);
+    process.exit(1);
+  });
+  return page;
 }
 
 // Processor time (user and system), in clock ticks, of a process and each

@@ -14,7 +14,7 @@ import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
-import { ROOT, SITE, openSite, screen, shows, sleep, waitFor } from './browser.mjs';
+import { ROOT, SITE, newPage, openSite, screen, shows, sleep, waitFor } from './browser.mjs';
 import { readPng } from './png.mjs';
 
 const [which, browserName = 'chromium'] = process.argv.slice(2);
@@ -92,15 +92,6 @@ class Served {
 
 const bytes = (entries) => entries.reduce((sum, entry) => sum + (entry.bytes ?? 0), 0);
 const kB = (n) => `${(n / 1000).toFixed(1)} kB`;
-
-async function newPage(browser) {
-  const page = await browser.newPage();
-  page.on('pageerror', (error) => {
-    console.error(`the page failed: ${error.message}`);
-    process.exit(1);
-  });
-  return page;
-}
 
 // When the page showed its program's first screen, in ms since the epoch.
 async function firstScreenAt(page) {

@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { SITE, expectScreen, history, inputs, openSite, press, rowsShow, screen,
+import { SITE, expectScreen, history, inputs, newPage, openSite, press, rowsShow, screen,
          shownAt, shows, siteSize, sleep, tooOld, unknownCommand, until, visitBytes, waitFor,
          waitForKeyWait, work } from './browser.mjs';
 import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
@@ -230,11 +230,7 @@ const INPUT_ROWS = [
 // pixels at device pixel ratio `ratio`, showing `program` on the fast
 // clock; the page's input field counts the times it loses the focus.
 async function openPhone(site, program, { width, height, ratio }) {
-  const page = await site.browser.newPage();
-  page.on('pageerror', (error) => {
-    console.error(`the page failed: ${error.message}`);
-    process.exit(1);
-  });
+  const page = await newPage(site.browser);
   await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
   const session = await page.createCDPSession();
   await page.evaluateOnNewDocument(() => {
