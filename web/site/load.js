@@ -52,25 +52,20 @@ export class Failure extends Error {
   }
 }
 
-async function answerFor(file) {
-  try {
-    const response = await fetch(file, { cache: 'no-store' });
-    return response.ok ? null : `the server answered ${response.status} for ${file}`;
-  } catch {
-    return `no answer came for ${file}`;
-  }
-}
-
-async function fetchFile(file) {
+// The response for `file`, or the Failure that says why there is none.
+async function fetchFile(file, options) {
   let response;
   try {
-    response = await fetch(file);
+    response = await fetch(file, options);
   } catch {
     throw new Failure(`no answer came for ${file}`);
   }
   if (!response.ok) throw new Failure(`the server answered ${response.status} for ${file}`);
   return response;
 }
+
+// What the server says of `file`, asked afresh: null where it gives it.
+const answerFor = (file) => fetchFile(file, { cache: 'no-store' }).then(() => null, (error) => error.message);
 
 // A module imported, or the failure that names the file that failed: the
 // first of `files` (the module and those it imports) that the server does
