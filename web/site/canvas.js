@@ -116,11 +116,12 @@ export class ScreenCanvas {
     if (this.scaled) {
       this.image = this.context.createImageData(w, h);
       this.words = new Uint32Array(this.image.data.buffer);
-      this.columns = spans(WIDTH, w);
-      this.rows = spans(HEIGHT, h);
       const columns = pairs(WIDTH, w);
       const rows = pairs(HEIGHT, h);
       this.pairs = columns && rows ? { columns, rows } : null;
+      // The spans, where the screen is made smaller along an axis.
+      this.columns = this.pairs ? null : spans(WIDTH, w);
+      this.rows = this.pairs ? null : spans(HEIGHT, h);
     } else {
       this.image = new ImageData(new Uint8ClampedArray(this.pixels.buffer), WIDTH, HEIGHT);
     }
@@ -128,8 +129,7 @@ export class ScreenCanvas {
   }
 
   // Draws what changed of `screen` (a Screen), with the cells `selection`
-  // ([first, last], counted row by row from 0, or null) reversed; returns
-  // whether anything was drawn.
+  // ([first, last], counted row by row from 0, or null) reversed.
   draw(screen, selection) {
     const { cells, cursor } = screen;
     const at = cursor.visible ? (cursor.row - 1) * COLUMNS + cursor.column - 1 : -1;
@@ -157,9 +157,8 @@ export class ScreenCanvas {
       left = Math.min(left, column);
       right = Math.max(right, column);
     }
-    if (bottom < 0) return false;
+    if (bottom < 0) return;
     this.show(left * CELL_WIDTH, top * CELL_HEIGHT, (right + 1) * CELL_WIDTH, (bottom + 1) * CELL_HEIGHT);
-    return true;
   }
 
   // Puts the screen's pixels from (x0, y0) to (x1, y1), not included, on the canvas.
