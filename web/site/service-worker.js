@@ -66,8 +66,9 @@ async function verified(address, hash, mode) {
 }
 
 // Fetches every file of this worker's version into its cache, which is
-// complete once its index is in: the files, and when it was completed. A cache left incomplete before (an install
-// broken off) is completed; its files were checked when they were put.
+// complete once its index is in: when it was completed. A cache left
+// incomplete before (an install broken off) is completed; its files were
+// checked when they were put.
 async function keepSite() {
   const name = cacheName(SITE.version);
   const cache = await caches.open(name);
@@ -81,7 +82,7 @@ async function keepSite() {
     if (!response) throw new Error(`${file}: the server has another version of it`);
     await cache.put(key, response);
   }));
-  await cache.put(INDEX, new Response(JSON.stringify({ files: SITE.files, at: Date.now() })));
+  await cache.put(INDEX, new Response(JSON.stringify({ at: Date.now() })));
   // Deleted meanwhile by an older worker's tidying: the next install tries again.
   if (!(await caches.has(name))) throw new Error('the cache was deleted while it was filled');
 }
