@@ -26,11 +26,9 @@ constexpr int kBreak = -2;
 
 // Only a change reaches the page, and every bell.
 void PageDevice::ShowCells(const console::ScreenCells& cells) {
-  console::ScreenCells quiet = cells;
-  quiet.bell = false;
-  if (showing_ && quiet == shown_ && !cells.bell) return;
-  shown_ = quiet;
-  showing_ = true;
+  if (!cells.bell && shown_ == cells) return;
+  shown_ = cells;
+  shown_->bell = false;
   const int flags =
       (cells.cursor_visible ? 1 : 0) | (static_cast<int>(cells.blink) << 1) | (cells.bell ? 8 : 0);
   quillon_show(cells.page.data(), cells.cursor_row, cells.cursor_column, flags);

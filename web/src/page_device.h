@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "console/device.h"
 #include "console/text_console.h"
@@ -25,9 +26,8 @@ class PageDevice final : public console::Device {
   console::TerminalSize Size() override { return {}; }
 
  private:
-  console::ScreenCells shown_{};    // what the page was last handed, its bell aside
-  bool showing_ = false;            // whether it was handed anything yet
-  std::array<char, 4096> input_{};  // where the page puts the keys of one wait
+  std::optional<console::ScreenCells> shown_;  // what the page was last handed, its bell aside
+  std::array<char, 4096> input_{};             // where the page puts the keys of one wait
 };
 
 // Runs `body` on the page's screen, then tells the page its exit status.
