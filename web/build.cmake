@@ -5,3 +5,5 @@ set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS "-flto -fno-rtti" CACHE STRING "" FORCE)
 set(QUILLON_TESTS OFF CACHE BOOL "" FORCE)
+# Every device here takes cells: the console leaves its renderer out.
+set(QUILLON_CELLS_ONLY ON CACHE BOOL "" FORCE)
