@@ -168,6 +168,12 @@ document.addEventListener('click', (event) => {
   if (!event.target.closest('button, a, input, label')) keyboard.focus();
 });
 
+// The keys back to the screen after a press of the page's own controls,
+// while a run goes on; an ended run's button to play again keeps them.
+const keysBack = () => {
+  if (!device?.ended) keyboard.focus();
+};
+
 // ---- The visitor's choices, remembered: the screen's size (Fill the window
 // and Whole pixels only, one or neither) and the bell's sound.
 const choices = new Choices((error) => note(`This browser keeps nothing for this page (${error.message}): ` +
@@ -175,7 +181,7 @@ const choices = new Choices((error) => note(`This browser keeps nothing for this
 const sound = new Sound();
 sound.on = choices.remember(soundBox, 'quillon-sound', (on) => {
   sound.on = on;
-  keyboard.focus();
+  keysBack();
 });
 let size = null;
 // Turning one of the two on turns the other off.
@@ -185,7 +191,7 @@ const sizeChoice = (other) => (on) => {
     other.dispatchEvent(new Event('change'));
   }
   fit();
-  keyboard.focus();
+  keysBack();
 };
 choices.remember(fillBox, 'quillon-fill', sizeChoice(wholeBox));
 choices.remember(wholeBox, 'quillon-whole', sizeChoice(fillBox));
@@ -211,7 +217,7 @@ fullscreenButton.addEventListener('click', async () => {
   } catch (error) {
     note(`The browser would not change to or from fullscreen (${error.message}).`);
   }
-  if (!device?.ended) keyboard.focus();
+  keysBack();
 });
 // The screen refits as its room changes size (layout.js).
 document.addEventListener('fullscreenchange', () => {
@@ -229,9 +235,7 @@ watchTouch((touch) => {
 menuButton.addEventListener('click', () => {
   menuButton.setAttribute('aria-expanded', String(menuButton.getAttribute('aria-expanded') !== 'true'));
 });
-keyRow(document.getElementById('key-row'), (key) => keyboard.press(key), () => {
-  if (!device?.ended) keyboard.focus();  // an ended run's button to play again keeps it
-});
+keyRow(document.getElementById('key-row'), (key) => keyboard.press(key), keysBack);
 
 // ---- Starting, and failing to start. Each run gets a device of its own;
 // the program is compiled once, and each run is a new instance of it.
