@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "pty"))
-from pty_session import PtySession  # noqa: E402
+from pty_session import PtySession, first_child  # noqa: E402
 
 VELMOR, NOTICE, FIRST_FRAME = (sys.argv[1:4] + [""] * 3)[:3]
 BRIEF = "--brief" in sys.argv
@@ -83,11 +83,6 @@ def notice_blinking(seconds):
         return cpu, updates, len(sent)
 
 
-def _children(pid):
-    with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-        return [int(p) for p in f.read().split()]
-
-
 def _type(session, pid, keys):
     """Types each key once the last one's echo has come; the processor time
     of `pid` a key (ns) and the bytes echoed for each kind of key."""
@@ -130,11 +125,7 @@ def echo_costs(rounds, per_round):
     # a command in the background /dev/null for its standard input).
     script = "exec 3<&0; cat <&3 3<&- & exec %s 3<&-" % VELMOR
     with PtySession(["/bin/sh", "-c", script]) as s:
-        end = time.monotonic() + 5
-        while not _children(s.pid):
-            assert time.monotonic() < end, "cat did not start"
-            time.sleep(0.001)
-        cat = _children(s.pid)[0]
+        cat = first_child(s.pid, timeout=5)
         os.kill(cat, signal.SIGSTOP)
         s.wait_output(b"PRESS ANY KEY TO BEGIN")
         s.send(b"x")

@@ -11,6 +11,8 @@ import sys
 import tempfile
 import time
 
+from pty_session import children
+
 SKIP = 77  # ctest counts this exit status as skipped
 
 # ANSI colour index to text-mode colour: blue and red bits swap.
@@ -137,9 +139,7 @@ class Pane:
 
     def program_pid(self):
         """The process id of the program the pane runs (a child of its wrapper)."""
-        wrapper = self._tmux("display-message", "-p", "#{pane_pid}").strip()
-        with open("/proc/%s/task/%s/children" % (wrapper, wrapper)) as f:
-            return int(f.read().split()[0])
+        return children(int(self._tmux("display-message", "-p", "#{pane_pid}")))[0]
 
     def cursor(self):
         """(row, column, shown) of the pane's cursor, counted from 1."""

@@ -15,7 +15,7 @@ import time
 
 from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_question, block_output,
                       each_row, ends_restored, run)
-from pty_session import PtySession, awaits_key, process_state, wait_state
+from pty_session import PtySession, awaits_key, first_child, process_state, wait_state
 from renderer_output import SEQUENCE, SHOW_CURSOR, SYNC_BEGIN
 
 
@@ -168,13 +168,7 @@ class Shell:
             self.run(program + " & echo job=$!")
             return int(re.search(rb"job=(\d+)", self.pty.output()[mark:]).group(1))
         self.type(program)
-        end = time.monotonic() + 15
-        while True:
-            children = [p for p in _children(self.pty.pid) if process_state(p)]
-            if children:
-                return children[0]
-            assert time.monotonic() < end, "the job did not start"
-            time.sleep(0.02)
+        return first_child(self.pty.pid)
 
     def modes_are_raw(self):
         """The program's raw mode: no signal keys, no output processing. The
@@ -192,11 +186,6 @@ class Shell:
 
     def close(self):
         self.pty.close()
-
-
-def _children(pid):
-    with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-        return [int(p) for p in f.read().split()]
 
 
 def test_shell_jobs():

@@ -32,6 +32,23 @@ def wait_state(pid, wanted, timeout=15.0):
     return time.monotonic() - started
 
 
+def children(pid):
+    """The process ids of a process's children, oldest first."""
+    with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+        return [int(p) for p in f.read().split()]
+
+
+def first_child(pid, timeout=15.0):
+    """Waits until the process has a living child; its process id."""
+    end = time.monotonic() + timeout
+    while True:
+        living = [p for p in children(pid) if process_state(p)]
+        if living:
+            return living[0]
+        assert time.monotonic() < end, "process %d started no child in %.0f s" % (pid, timeout)
+        time.sleep(0.01)
+
+
 def awaits_key(pid, timeout=15.0):
     """Waits until the program waits for a key with nothing else to wait for:
     blocked in poll with no timeout (past a pause, a key timer, a blink)."""
