@@ -106,6 +106,7 @@ export async function openSite(which = 'chromium',
   const base = `http://127.0.0.1:${server.address().port}/`;
   const site = {
     which,
+    version,
     browser,
     base,
     served,
@@ -150,6 +151,30 @@ export async function openSite(which = 'chromium',
     },
   };
   return site;
+}
+
+// Runs the case `name` of `cases` (each a function of the site) in
+// `which` browser and says it passed; a browser that does not know a
+// command of the driver shows as a skipped test, too old for it. With no
+// such case or browser, `usage(names)` says how to call the test.
+export async function runCase(cases, name, which, usage) {
+  if (!cases[name] || !Object.hasOwn(BROWSERS, which)) {
+    console.error(`usage: ${usage(Object.keys(cases).join(','))}`);
+    process.exit(2);
+  }
+  const site = await openSite(which);
+  try {
+    await cases[name](site);
+    console.log('passed');
+  } catch (error) {
+    if (unknownCommand(error)) {
+      await site.close();
+      tooOld(which, site.version, error.message.split('\n')[0]);
+    }
+    throw error;
+  } finally {
+    await site.close();
+  }
 }
 
 // A new page in `browser` whose errors fail the test.

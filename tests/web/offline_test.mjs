@@ -14,7 +14,7 @@ import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
-import { ROOT, SITE, newPage, openSite, screen, shows, sleep, waitFor } from './browser.mjs';
+import { ROOT, SITE, newPage, runCase, screen, shows, sleep, waitFor } from './browser.mjs';
 import { readPng } from './png.mjs';
 
 const [which, browserName = 'chromium'] = process.argv.slice(2);
@@ -526,15 +526,5 @@ async function bell(site) {
   }
 }
 
-if (!cases[which] || !['chromium', 'firefox'].includes(browserName)) {
-  console.error(`usage: node offline_test.mjs {${Object.keys(cases).join(',')}} [chromium|firefox]`);
-  process.exit(2);
-}
-const site = await openSite(browserName);
-try {
-  await cases[which](site);
-  console.log('passed');
-} finally {
-  await site.close();
-}
+await runCase(cases, which, browserName, (names) => `node offline_test.mjs {${names}} [chromium|firefox]`);
 process.exit(0);  // the test's own servers close with it

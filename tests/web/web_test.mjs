@@ -5,9 +5,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { SITE, expectScreen, history, inputs, newPage, openSite, press, rowsShow, screen,
-         shownAt, shows, siteSize, sleep, tooOld, unknownCommand, until, visitBytes, waitFor,
-         waitForKeyWait, work } from './browser.mjs';
+import { SITE, expectScreen, history, inputs, newPage, openSite, press, rowsShow, runCase, screen,
+         shownAt, shows, siteSize, sleep, until, visitBytes, waitFor, waitForKeyWait,
+         work } from './browser.mjs';
 import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
 
 const [which, browserName, velmorFixtures, noticeFixtures] = process.argv.slice(2);
@@ -1182,23 +1182,5 @@ const FAILURES = [
                'their pauses may run long while this tab is hidden.') },
 ];
 
-if (!cases[which] || !['chromium', 'firefox'].includes(browserName)) {
-  console.error(`usage: node web_test.mjs {${Object.keys(cases).join(',')}} {chromium,firefox} ` +
-                'VELMOR_FIXTURES NOTICE_FIXTURES');
-  process.exit(2);
-}
-const site = await openSite(browserName);
-const version = (await site.browser.version()).replace(/^[^/]*\//, '');
-try {
-  await cases[which](site);
-  console.log('passed');
-} catch (error) {
-  // A browser that does not know a command of the driver is too old for it.
-  if (unknownCommand(error)) {
-    await site.close();
-    tooOld(browserName, version, error.message.split('\n')[0]);
-  }
-  throw error;
-} finally {
-  await site.close();
-}
+await runCase(cases, which, browserName, (names) =>
+  `node web_test.mjs {${names}} {chromium,firefox} VELMOR_FIXTURES NOTICE_FIXTURES`);
