@@ -264,6 +264,13 @@ export async function waitFor(page, predicate, what, timeout = 10000) {
 
 export const shows = (text) => (s) => s.rows.join('\n').includes(text);
 
+// From velmor's title, a key, to its question screen.
+export async function toQuestion(page, label) {
+  await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
+  await page.keyboard.press('x');
+  await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
+}
+
 const BLANKS = new Set([' ', '\u00a0']);
 // A colour number as one hex digit; '?' where the cell shows none of the palette.
 const hex = (n) => (n === null || n === undefined ? '?' : n.toString(16));

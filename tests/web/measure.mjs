@@ -10,8 +10,8 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-import { SITE, idleShares, mainThreadMs, openSite, shows, sleep, timeToScreen, visitBytes,
-         waitFor } from './browser.mjs';
+import { SITE, idleShares, mainThreadMs, openSite, shows, sleep, timeToScreen, toQuestion,
+         visitBytes, waitFor } from './browser.mjs';
 
 const brief = process.argv[2] === '--brief';
 const folder = process.argv[brief ? 3 : 2] ?? SITE;
@@ -87,10 +87,8 @@ try {
     }
     for (const [where, size] of Object.entries(windows)) {
       const page = await chromium.open('velmor', { plain: true, size });
-      await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title');
+      await toQuestion(page, `velmor, ${where}`);
       const shown = await page.$eval('#screen canvas', (c) => `${c.width}x${c.height}`);
-      await page.keyboard.press('x');
-      await waitFor(page, shows('ENTER YOUR QUESTION'), 'the question screen');
       await page.keyboard.type('Will it rain?');
       await page.keyboard.press('Enter');
       await waitFor(page, shows('PLACE FINGERS'), 'the finger box');

@@ -14,7 +14,7 @@ import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
-import { ROOT, SITE, newPage, runCase, screen, shows, sleep, waitFor } from './browser.mjs';
+import { ROOT, SITE, newPage, runCase, screen, shows, sleep, toQuestion, waitFor } from './browser.mjs';
 import { readPng } from './png.mjs';
 
 const [which, browserName = 'chromium'] = process.argv.slice(2);
@@ -129,9 +129,7 @@ const loaded = (page) => page.evaluate(() =>
 // finger box, and five seconds later the finger box gone and the planchette
 // box drawn in its first place.
 async function turnToGlide(page, label) {
-  await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
-  await page.keyboard.press('x');
-  await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
+  await toQuestion(page, label);
   await page.keyboard.type('Will it rain?');
   await page.keyboard.press('Enter');
   await waitFor(page, shows('PLACE FINGERS'), `${label}: the finger box`);
@@ -421,12 +419,6 @@ async function ringBell(page, label) {
   await page.keyboard.press('Escape');  // the entry erased, for the next bell
   await waitFor(page, (s) => s.rows[1].trim() === '', `${label}: the entry erased`);
   return heard(page);
-}
-
-async function toQuestion(page, label) {
-  await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
-  await page.keyboard.press('x');
-  await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
 }
 
 async function bell(site) {

@@ -2,7 +2,7 @@
 // docs/screens/web-*.png: node tests/web/screenshots.mjs (after scripts/web.sh).
 import { join } from 'node:path';
 
-import { ROOT, openSite, shows, waitFor } from './browser.mjs';
+import { ROOT, openSite, shows, toQuestion, waitFor } from './browser.mjs';
 
 const out = (name) => join(ROOT, 'docs', 'screens', `web-${name}.png`);
 // A window that holds the screen at twice its classic size.
@@ -12,8 +12,7 @@ try {
   const velmor = await site.open('velmor', { size, speed: 10 });
   await waitFor(velmor, shows('PRESS ANY KEY TO BEGIN'), 'the title');
   await velmor.screenshot({ path: out('velmor-title') });
-  await velmor.keyboard.press('x');
-  await waitFor(velmor, shows('ENTER YOUR QUESTION'), 'the question');
+  await toQuestion(velmor, 'velmor');
   await velmor.keyboard.type('Will it rain tomorrow?');
   await velmor.keyboard.press('Enter');
   await waitFor(velmor, shows('Do you want to ask'), 'the verdict');

@@ -6,7 +6,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { SITE, expectScreen, history, inputs, newPage, openSite, press, rowsShow, runCase, screen,
-         shownAt, shows, siteSize, sleep, until, visitBytes, waitFor, waitForKeyWait,
+         shownAt, shows, siteSize, sleep, toQuestion, until, visitBytes, waitFor, waitForKeyWait,
          work } from './browser.mjs';
 import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
 
@@ -109,12 +109,6 @@ const wholeFits = (room) => Math.floor(Math.min(Math.floor(room.width) / 720, Ma
 async function firstVisit(site) {
   const context = await site.browser.createBrowserContext();
   return context.newPage();
-}
-
-async function toQuestion(page, label) {
-  await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), `${label}: the title`);
-  await page.keyboard.press('x');
-  await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
 }
 
 // The lengths of a turn on the programs' clock, from the page's record of
