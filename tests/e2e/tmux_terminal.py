@@ -11,7 +11,7 @@ import sys
 import tempfile
 import time
 
-from pty_session import children
+from pty_session import children, scaled_clock
 
 SKIP = 77  # ctest counts this exit status as skipped
 
@@ -46,16 +46,15 @@ def require_tmux():
 
 
 def clock_preload(scale):
-    """The variables that run a program's clock `scale` times fast (the
-    scaled clock library, whose path the build gives in
-    QUILLON_SCALED_CLOCK), as shell assignments; none for the real clock."""
+    """The variables that run a program's clock `scale` times fast, as shell
+    assignments; none for the real clock."""
     if scale == 1:
         return ""
-    library = os.environ.get("QUILLON_SCALED_CLOCK")
-    if not library:
+    environment = scaled_clock(scale)
+    if not environment:
         print("QUILLON_SCALED_CLOCK is not set (ctest sets it): the turns run in real time")
         return ""
-    return "LD_PRELOAD=%s QUILLON_CLOCK_SCALE=%g " % (shlex.quote(library), scale)
+    return "".join("%s=%s " % (name, shlex.quote(value)) for name, value in environment.items())
 
 
 class Pane:

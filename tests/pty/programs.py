@@ -3,12 +3,12 @@ reaching a screen, walking notice's pages, checking an end, waiting for a
 process to reach a state, and running a table of rows so that every failing
 row is reported, not only the first."""
 
-import os
 import re
 import signal
 import sys
 import time
 
+from pty_session import scaled_clock
 from renderer_output import CURSOR_PLACE, GIVEN_BACK, HIDE_CURSOR, SHOW_CURSOR
 
 # Each test file is run as: FILE SCENARIO VELMOR NOTICE FAULT_PROGRAM [FAILING_CALL]
@@ -18,14 +18,13 @@ FAILING_CALL = sys.argv[5] if len(sys.argv) > 5 else None
 TITLE_CURSOR = (19, 1)  # below "PRESS ANY KEY TO BEGIN", where velmor's title waits
 # notice's three pages, each by a text only it shows.
 NOTICE_PAGES = (b"Press Any Key To Continue", b"REFER TO OURSELVES AS", b"Press Any Key To End")
-# The preloaded clock that runs a program's time faster (test_support/scaled_clock.cpp).
-SCALED_CLOCK = os.environ.get("QUILLON_SCALED_CLOCK")
 
 
 def scaled(scale=20):
     """The environment that runs a program's clocks and waits `scale` times fast."""
-    assert SCALED_CLOCK, "QUILLON_SCALED_CLOCK names no preload"
-    return {"LD_PRELOAD": SCALED_CLOCK, "QUILLON_CLOCK_SCALE": str(scale)}
+    environment = scaled_clock(scale)
+    assert environment, "QUILLON_SCALED_CLOCK names no preload"
+    return environment
 
 
 def given_back(output):

@@ -32,6 +32,14 @@ def wait_state(pid, wanted, timeout=15.0):
     return time.monotonic() - started
 
 
+def scaled_clock(scale):
+    """The environment that runs a program's clocks and waits `scale` times
+    fast: the preloaded scaled clock (test_support/scaled_clock.cpp), whose
+    path the build gives in QUILLON_SCALED_CLOCK; None where it gives none."""
+    library = os.environ.get("QUILLON_SCALED_CLOCK")
+    return {"LD_PRELOAD": library, "QUILLON_CLOCK_SCALE": str(scale)} if library else None
+
+
 def children(pid):
     """The process ids of a process's children, oldest first."""
     with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
