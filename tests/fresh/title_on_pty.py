@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "pty"))
-from pty_session import PtySession, process_state  # noqa: E402
+from pty_session import PtySession, awaits_key, children, process_state  # noqa: E402
 
 TITLE = b"PRESS ANY KEY TO BEGIN"
 LEAVE = b"Hit any key to return to system"
@@ -40,6 +40,14 @@ def pass_on_until_title(session, timeout):
     raise AssertionError("the title screen never came; output ends %r" % output[-600:])
 
 
+def velmor_pid(pid):
+    """velmor's process: the command's own, where its shell runs velmor in
+    its place, or the child that a shell starts for scripts/play.sh, which
+    then runs velmor in its own place."""
+    with open("/proc/%d/comm" % pid) as f:
+        return pid if f.read().strip() == "velmor" else children(pid)[0]
+
+
 def main():
     argv = [shutil.which(sys.argv[1])] + sys.argv[2:]
     started = time.monotonic()
@@ -48,7 +56,7 @@ def main():
         print("title_on_pty: the title screen shows after %.0f s" % (time.monotonic() - started))
         s.send(b"\x1c")  # Ctrl+\, Break
         s.wait_output(LEAVE)
-        time.sleep(1.0)  # a key counts only after the message's short pause
+        awaits_key(velmor_pid(s.pid))  # a key counts only after the message's short pause
         s.send(b"x")
         status = s.wait_exit()
         assert status == 0, "velmor ended with status %d after Break and a key" % status
