@@ -10,6 +10,11 @@ play_packages=(cmake g++ make)
 # The web edition (scripts/web.sh): the compiler, and the font of the screen.
 web_packages=(cmake make emscripten fonts-pc)
 
+# The Debian package (scripts/package.sh), and what --lint adds; lintian
+# last, so that the line need prints ends with it (scripts/fresh.sh reads it).
+package_packages=(file dpkg-dev python3 fonts-pc)
+package_lint_packages=(appstream desktop-file-utils lintian)
+
 # The tests (scripts/test.sh). Each row: Debian packages, then the tests (a
 # regular expression on their names) that are skipped without them. Without
 # the first row's build tools and GoogleTest nothing is built.
@@ -22,13 +27,8 @@ test_needs=(
   "groff-base|^man_"
   "emscripten fonts-pc nodejs npm chromium|^web"
   "firefox-esr|^web_firefox_"
-  "git file dpkg-dev python3 fonts-pc appstream desktop-file-utils lintian|^package_"
+  "git ${package_packages[*]} ${package_lint_packages[*]}|^package_"
 )
-
-# The Debian package (scripts/package.sh), and what --lint adds; lintian
-# last, so that the line need prints ends with it (scripts/fresh.sh reads it).
-package_packages=(file dpkg-dev python3 fonts-pc)
-package_lint_packages=(appstream desktop-file-utils lintian)
 
 # The linters (scripts/lint.sh), tool by tool; clang-tidy reads a configured
 # build of everything, the benchmarks and fuzzers included. Each lints the

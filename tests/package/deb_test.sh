@@ -10,8 +10,9 @@
 set -uo pipefail
 project=$(cd "$(dirname "$0")/../.." && pwd)
 source "$project/scripts/need.sh"
+source "$project/scripts/packages.sh"
 # What scripts/package.sh --lint needs.
-tools=(file dpkg-dev python3 fonts-pc appstream desktop-file-utils lintian)
+tools=("${package_packages[@]}" "${package_lint_packages[@]}")
 have "${tools[@]}" || { echo "skipped: needs ${tools[*]} (apt-get install ${tools[*]})"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
