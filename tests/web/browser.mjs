@@ -381,23 +381,31 @@ export async function timeToScreen(site, program, { kbits = 0 } = {}) {
 // page's main thread (TaskDuration, what its developer tools show as the
 // page's use).
 export async function idleShares(site, page, ms) {
-  const session = site.which === 'chromium' ? await page.createCDPSession() : null;
-  const metrics = async () => {
-    if (!session) return null;
-    const { metrics: list } = await session.send('Performance.getMetrics');
-    return Object.fromEntries(list.map((m) => [m.name, m.value]));
-  };
-  if (session) await session.send('Performance.enable');
-  const before = { cpu: site.cpuReading(), at: Date.now(), page: await metrics() };
+  const metrics = site.which === 'chromium' ? await pageMetrics(page) : null;
+  const before = { cpu: site.cpuReading(), at: Date.now(), page: await metrics?.read() };
   await sleep(ms);
-  const after = { cpu: site.cpuSince(before.cpu), at: Date.now(), page: await metrics() };
+  const after = { cpu: site.cpuSince(before.cpu), at: Date.now(), page: await metrics?.read() };
   const shares = { browser: after.cpu / ((after.at - before.at) / 1000) };
-  if (session) {
+  if (metrics) {
     shares.tasks = (after.page.TaskDuration - before.page.TaskDuration) /
                    (after.page.Timestamp - before.page.Timestamp);
-    await session.detach();
+    await metrics.detach();
   }
   return shares;
+}
+
+// Chromium's counters of a page (CDP's Performance domain): `read()` gives
+// them by name (TaskDuration, Timestamp, LayoutCount...) as they stand.
+export async function pageMetrics(page) {
+  const session = await page.createCDPSession();
+  await session.send('Performance.enable');
+  return {
+    async read() {
+      const { metrics } = await session.send('Performance.getMetrics');
+      return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
+    },
+    detach: () => session.detach(),
+  };
 }
 
 // A first visit to `program` in a fresh browser context and then a reload,
@@ -443,16 +451,10 @@ export async function visitBytes(site, program) {
 
 // The page's main thread (Chromium's TaskDuration) over `ms`, in milliseconds.
 export async function mainThreadMs(page, ms) {
-  const session = await page.createCDPSession();
-  await session.send('Performance.enable');
-  const read = async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
-  };
-  const before = await read();
+  const metrics = await pageMetrics(page);
+  const before = await metrics.read();
   await sleep(ms);
-  const after = await read();
-  await session.detach();
-  return { task: 1000 * (after.TaskDuration - before.TaskDuration),
-           seconds: after.Timestamp - before.Timestamp };
+  const after = await metrics.read();
+  await metrics.detach();
+  return 1000 * (after.TaskDuration - before.TaskDuration);
 }

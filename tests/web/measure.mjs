@@ -82,7 +82,7 @@ try {
       const reference = await chromium.browser.newPage();
       await reference.goto(url);
       await sleep(1500);
-      costs[label].push((await mainThreadMs(reference, 6000)).task / 6);
+      costs[label].push(await mainThreadMs(reference, 6000) / 6);
       await reference.close();
     }
     for (const [where, size] of Object.entries(windows)) {
@@ -95,7 +95,7 @@ try {
       await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
       await sleep(500);
       const label = `a glide step, ${where} (${size.width}x${size.height}, canvas ${shown})`;
-      (costs[label] ??= []).push((await mainThreadMs(page, 6000)).task / 6);
+      (costs[label] ??= []).push(await mainThreadMs(page, 6000) / 6);
       await page.close();
     }
   }

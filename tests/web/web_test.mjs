@@ -5,8 +5,8 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { SITE, expectScreen, history, inputs, newPage, openSite, press, rowsShow, runCase, screen,
-         shownAt, shows, siteSize, sleep, toQuestion, until, visitBytes, waitFor, waitForKeyWait,
+import { SITE, expectScreen, history, inputs, newPage, openSite, pageMetrics, press, rowsShow, runCase,
+         screen, shownAt, shows, siteSize, sleep, toQuestion, until, visitBytes, waitFor, waitForKeyWait,
          work } from './browser.mjs';
 import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
 
@@ -1026,10 +1026,6 @@ const cases = {
         assert(fresh.length === 0, `a reload of ${program} fetched ${fresh.join(', ')}`);
       }
     }
-    const metrics = async (session) => {
-      const { metrics: list } = await session.send('Performance.getMetrics');
-      return Object.fromEntries(list.map((m) => [m.name, m.value]));
-    };
     const waits = [
       // label, program, keys to reach it, what it shows, and how it answers a 'y'
       ['velmor\'s title', 'velmor', [], 'PRESS ANY KEY TO BEGIN', shows('ENTER YOUR QUESTION')],
@@ -1052,14 +1048,13 @@ const cases = {
         // The main thread over three seconds, less the answers to these
         // questions of ours: all but idle in the least busy of them (the
         // browser's own housekeeping comes in some).
-        const session = await page.createCDPSession();
-        await session.send('Performance.enable');
-        const samples = [await metrics(session)];
+        const metrics = await pageMetrics(page);
+        const samples = [await metrics.read()];
         for (let i = 0; i < 3; ++i) {
           await sleep(1000);
-          samples.push(await metrics(session));
+          samples.push(await metrics.read());
         }
-        await session.detach();
+        await metrics.detach();
         const busy = (m) => m.TaskDuration - m.DevToolsCommandDuration;
         const shares = samples.slice(1).map((m, i) => (busy(m) - busy(samples[i])) / (m.Timestamp - samples[i].Timestamp));
         const least = Math.min(...shares);
