@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the scripts: `need PACKAGE...` installs the Debian packages that
-# are missing, with apt-get when run as root, saying what it installs and how
+# are missing, each once however often named, with apt-get when run as root, saying what it installs and how
 # far it has got; otherwise it prints the command that installs them, to be
 # run as root, and returns 1. `have PACKAGE...` only tells whether all are
 # installed.
@@ -23,7 +23,12 @@ have() {
 
 need() {
   local missing=() package
-  for package in "$@"; do installed "$package" || missing+=("$package"); done
+  local -A named=()
+  for package in "$@"; do
+    [[ -v named[$package] ]] && continue
+    named[$package]=1
+    installed "$package" || missing+=("$package")
+  done
   ((${#missing[@]})) || return 0
   if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
     echo "need: installing ${missing[*]} with apt-get (a few minutes on a new machine)"

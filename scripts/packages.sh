@@ -49,11 +49,11 @@ portability_packages=(clang libc++-dev libc++abi-dev googletest cmake make pkg-c
 fresh_packages=(mmdebstrap git python3)
 screenshot_packages=(xvfb xterm xdotool imagemagick fonts-dejavu-core)
 
-# Every package of test_needs' rows, one a line, each once.
+# Every package of test_needs' rows, one a line.
 test_packages() {
   local row words
   for row in "${test_needs[@]}"; do
     read -ra words <<<"${row%%|*}"
     printf '%s\n' "${words[@]}"
-  done | awk '!seen[$0]++'
+  done
 }

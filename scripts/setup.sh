@@ -25,6 +25,4 @@ if [[ ${1:-} == --all ]]; then
   wanted+=("${package_packages[@]}" "${package_lint_packages[@]}" "${bench_packages[@]}"
     "${fuzz_packages[@]}" "${portability_packages[@]}" "${fresh_packages[@]}")
 fi
-# Each package once, in the order first named.
-mapfile -t wanted < <(printf '%s\n' "${wanted[@]}" | awk '!seen[$0]++')
 need "${wanted[@]}"

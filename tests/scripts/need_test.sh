@@ -38,17 +38,20 @@ run_need() {
 failed=0
 as_root="  apt-get update && apt-get install -y cmake g++"
 with_sudo="  sudo apt-get update && sudo apt-get install -y cmake g++"
-# (label | user | sudo | installed | status | what it prints, lines joined by ;)
+# (label | user | sudo | installed | packages named | status | what it
+# prints, lines joined by ;)
 rows=(
-  "nothing missing|1000|sudo|cmake g++ make|0|"
-  "a user without sudo: the line to run as root|1000|nosudo|make|1|Missing: cmake g++. Install them as root with:;$as_root"
-  "a user with sudo: that line, and with sudo|1000|sudo|make|1|Missing: cmake g++. Install them as root with:;$as_root;or, where sudo lets you:;$with_sudo"
-  "root installs them|0|nosudo|make|0|need: installing cmake g++ with apt-get (a few minutes on a new machine);need:   2 upgraded, 2 newly installed, 0 to remove;need:   set up 2 of 2 packages"
+  "nothing missing|1000|sudo|cmake g++ make|cmake g++ make|0|"
+  "a user without sudo: the line to run as root|1000|nosudo|make|cmake g++ make|1|Missing: cmake g++. Install them as root with:;$as_root"
+  "a user with sudo: that line, and with sudo|1000|sudo|make|cmake g++ make|1|Missing: cmake g++. Install them as root with:;$as_root;or, where sudo lets you:;$with_sudo"
+  "names given twice: each once, where first named|1000|nosudo|make|cmake make g++ cmake g++|1|Missing: cmake g++. Install them as root with:;$as_root"
+  "root installs them|0|nosudo|make|cmake g++ make|0|need: installing cmake g++ with apt-get (a few minutes on a new machine);need:   2 upgraded, 2 newly installed, 0 to remove;need:   set up 2 of 2 packages"
 )
 for row in "${rows[@]}"; do
-  IFS='|' read -r label uid sudo installed status wanted <<<"$row"
+  IFS='|' read -r label uid sudo installed named status wanted <<<"$row"
   : >"$work/apt.log"
-  got=$(INSTALLED=$installed run_need "$uid" "$sudo" cmake g++ make 2>&1)
+  read -ra named <<<"$named"
+  got=$(INSTALLED=$installed run_need "$uid" "$sudo" "${named[@]}" 2>&1)
   got_status=$?
   got=${got//$'\n'/;}
   if [[ $got_status != "$status" || $got != "$wanted" ]]; then
