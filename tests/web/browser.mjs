@@ -351,11 +351,15 @@ export async function shownAt(page, predicate, after = -Infinity) {
 }
 export const rowsShow = (text) => (rows) => rows.join('\n').includes(text);
 
-// The site's size as a browser fetches it, each file gzip-compressed.
-export function siteSize() {
-  const files = readdirSync(SITE);
-  return { files: files.length,
-           bytes: files.reduce((sum, f) => sum + gzipSync(readFileSync(join(SITE, f)), { level: 9 }).length, 0) };
+// The size of the site in `folder` as a browser fetches it, each file
+// gzip-compressed: each file's {name, bytes, gzip} in order of name, and the gzip
+// bytes of all.
+export function siteSize(folder = SITE) {
+  const files = readdirSync(folder).sort().map((name) => {
+    const bytes = readFileSync(join(folder, name));
+    return { name, bytes: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
+  });
+  return { files, bytes: files.reduce((sum, f) => sum + f.gzip, 0) };
 }
 
 // Milliseconds from navigation to the frame that first showed the program's

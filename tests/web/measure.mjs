@@ -6,11 +6,7 @@
 // --brief, as CI runs it: fewer visits and rounds, and shorter idle windows.
 // (after scripts/web.sh and tests/web/build_site.sh); docs/performance.md
 // reports what it prints.
-import { readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
-
-import { SITE, idleShares, mainThreadMs, openSite, shows, sleep, timeToScreen, toQuestion,
+import { SITE, idleShares, mainThreadMs, openSite, shows, siteSize, sleep, timeToScreen, toQuestion,
          visitBytes, waitFor } from './browser.mjs';
 
 const brief = process.argv[2] === '--brief';
@@ -30,14 +26,9 @@ const spread = (values, unit, digits = 0) => {
 
 // The files as built, each on its own and gzip-compressed.
 console.log(`the site, ${folder}:`);
-let all = 0;
-for (const file of readdirSync(folder).sort()) {
-  const bytes = readFileSync(join(folder, file));
-  const packed = gzipSync(bytes, { level: 9 }).length;
-  all += packed;
-  console.log(`  ${file}: ${bytes.length} bytes, ${packed} gzip`);
-}
-console.log(`  all files: ${kB(all)} gzip-compressed`);
+const size = siteSize(folder);
+for (const file of size.files) console.log(`  ${file.name}: ${file.bytes} bytes, ${file.gzip} gzip`);
+console.log(`  all files: ${kB(size.bytes)} gzip-compressed`);
 
 const chromium = await openSite('chromium', { folder });
 try {

@@ -1015,7 +1015,7 @@ const cases = {
   // processor use is measure.mjs's to report.)
   async idle(site) {
     const size = siteSize();
-    console.log(`site: ${size.files} files, ${(size.bytes / 1000).toFixed(1)} kB gzip-compressed`);
+    console.log(`site: ${size.files.length} files, ${(size.bytes / 1000).toFixed(1)} kB gzip-compressed`);
     assert(size.bytes <= 250000, 'the site exceeds 250 kB');
     if (site.which === 'chromium') {
       for (const program of ['velmor', 'notice']) {
