@@ -443,8 +443,7 @@ async function bell(site) {
 
   // Sound off: the bell only flashes; the keys are on the screen again.
   await page.click('#sound');
-  assert(await page.evaluate(() => document.activeElement.classList.contains('xterm-helper-textarea') ||
-                                   document.activeElement.id === 'keys'), 'the switch kept the keys');
+  assert(await page.evaluate(() => document.activeElement.id === 'keys'), 'the switch kept the keys');
   got = await ringBell(page, 'Sound off');
   assert(got.tones.length === 2, 'a beep with Sound off');
   // Remembered: after a reload it is still off, and no audio context is made.
