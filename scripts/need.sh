@@ -2,8 +2,8 @@
 # Sourced by the scripts: `need PACKAGE...` installs the Debian packages that
 # are missing, each once however often named, with apt-get when run as root,
 # saying what it installs and how far it has got; otherwise it prints the
-# command that installs them, to be run as root, and returns 1. `have PACKAGE...` only tells whether all are
-# installed.
+# command that installs them, to be run as root, and returns 1.
+# `have PACKAGE...` only tells whether all are installed.
 # A package counts as installed when it is, or when an installed package
 # provides it (as a Node.js package that brings its own npm does).
 installed() {
