@@ -24,8 +24,7 @@ done
 ((${#tools[@]})) || tools=("${all_tools[@]}")
 
 source scripts/packages.sh
-wanted=()
-for tool in "${tools[@]}"; do read -ra words <<<"${lint_packages[$tool]}" && wanted+=("${words[@]}"); done
+mapfile -t wanted < <(lint_tools_packages "${tools[@]}")
 source scripts/need.sh
 need "${wanted[@]}" || exit 1
 

@@ -57,3 +57,12 @@ test_packages() {
     printf '%s\n' "${words[@]}"
   done
 }
+
+# The packages of the linters named, one a line.
+lint_tools_packages() {
+  local tool words
+  for tool in "$@"; do
+    read -ra words <<<"${lint_packages[$tool]}"
+    printf '%s\n' "${words[@]}"
+  done
+}

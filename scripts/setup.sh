@@ -18,10 +18,7 @@ source scripts/need.sh
 wanted=("${play_packages[@]}" "${web_packages[@]}")
 mapfile -t -O "${#wanted[@]}" wanted < <(test_packages)
 if [[ ${1:-} == --all ]]; then
-  for tool in "${!lint_packages[@]}"; do
-    read -ra words <<<"${lint_packages[$tool]}"
-    wanted+=("${words[@]}")
-  done
+  mapfile -t -O "${#wanted[@]}" wanted < <(lint_tools_packages "${!lint_packages[@]}")
   wanted+=("${package_packages[@]}" "${package_lint_packages[@]}" "${bench_packages[@]}"
     "${fuzz_packages[@]}" "${portability_packages[@]}" "${fresh_packages[@]}")
 fi
