@@ -504,7 +504,7 @@ const cases = {
     await page.mouse.down();
     await page.mouse.move(cell(2, 7).x, cell(2, 7).y, { steps: 4 });
     await page.mouse.up();
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await nextFrames(page);
     const selected = await page.evaluate(() => {
       // The canvas's pixel at the middle of the font's pixel (0, 16), the
       // top of row 2's first cell, a glyph's blank top line.
@@ -683,6 +683,12 @@ const cases = {
       visit(tree);
       return texts.join('\n');
     };
+    // Counts the changes to the screen's words from now on, in window.changes.
+    const countChanges = (page) => page.evaluate(() => {
+      window.changes = 0;
+      new MutationObserver((list) => { window.changes += list.length; })
+        .observe(document.getElementById('screen-text'), { childList: true, subtree: true, characterData: true });
+    });
     const page = await site.open('notice', { speed: 1 });
     await waitFor(page, shows('Press Any Key To Continue'), 'page 1');
     await page.keyboard.press('x');
@@ -692,11 +698,7 @@ const cases = {
     assert(words.includes('QUILLON') && words.includes('REFER TO OURSELVES AS'),
            `the accessibility tree reads:\n${words}`);
     // Over 3 s of blinking, six phases, the words do not change.
-    await page.evaluate(() => {
-      window.changes = 0;
-      new MutationObserver((list) => { window.changes += list.length; })
-        .observe(document.getElementById('screen-text'), { childList: true, subtree: true, characterData: true });
-    });
+    await countChanges(page);
     const from = (await work(page)).phases;
     await until(page, (n) => window.consoleWork().phases >= n + 6, 'six blink phases', 6000, from);
     assert(await page.evaluate(() => window.changes) === 0, 'the screen\'s words changed with the blink');
@@ -706,11 +708,7 @@ const cases = {
     const velmor = await site.open('velmor', { speed: FAST });
     await toQuestion(velmor, 'typing');
     const before = await region(velmor);
-    await velmor.evaluate(() => {
-      window.changes = 0;
-      new MutationObserver((list) => { window.changes += list.length; })
-        .observe(document.getElementById('screen-text'), { childList: true, subtree: true, characterData: true });
-    });
+    await countChanges(velmor);
     await velmor.keyboard.type('Will it');
     await waitFor(velmor, (s) => s.rows[1].startsWith('Will it'), 'the typed question');
     assert(await velmor.evaluate(() => window.changes) === 0, 'the live region changed as the question was typed');
