@@ -257,10 +257,7 @@ def test_exit_race():
             with PtySession([NOTICE], job_control=True) as session:
                 try:
                     at_page_one(session)
-                    session.send(b"a")
-                    session.wait_output(b"REFER TO OURSELVES AS")
-                    session.send(b"b")
-                    session.wait_output(b"Press Any Key To End")
+                    to_page(session, 3)
 
                     def paste():
                         try:
@@ -287,10 +284,7 @@ def test_crash_at_the_end():
         for run_ in range(runs):
             with PtySession([NOTICE]) as session:
                 at_page_one(session)
-                session.send(b"a")
-                session.wait_output(b"REFER TO OURSELVES AS")
-                session.send(b"b")
-                session.wait_output(b"Press Any Key To End")
+                to_page(session, 3)
                 session.send(b"c")
                 time.sleep(ms / 1000)
                 try:

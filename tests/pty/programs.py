@@ -101,9 +101,9 @@ def at_page_one(session):
     session.wait_output(NOTICE_PAGES[0])
 
 
-def to_page(session, page):
-    """From page 1, one key a page, each waited for, to `page` (2 or 3)."""
-    for number in range(2, page + 1):
+def to_page(session, page, at=1):
+    """From page `at`, one key a page, each waited for, to `page` (2 or 3)."""
+    for number in range(at + 1, page + 1):
         mark = len(session.output())
         session.send(b"ab"[number - 2:number - 1])
         session.wait_output(NOTICE_PAGES[number - 1], start=mark)

@@ -14,7 +14,7 @@ import threading
 import time
 
 from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_title, each_row,
-                      ends_restored, run)
+                      ends_restored, run, to_page)
 from pty_session import PtySession
 
 PROBE = b"\r\xc3\xa9\x1b[6n"
@@ -48,10 +48,7 @@ def counts_one_key(typed_before):
     would have ended it, with 0, before the Break came."""
     def after(session, answer):
         answer.sent.wait(5)
-        for key in b"ab"[typed_before:]:
-            mark = len(session.output())
-            session.send(bytes([key]))
-            session.wait_output(NOTICE_PAGES[b"ab".index(key) + 1], start=mark)
+        to_page(session, 3, at=typed_before + 1)
         session.send(b"\x1c")
         return 255
     return after
