@@ -148,7 +148,7 @@ function shareBetween(a, b, rgb) {
 // cover (the device pixels showing it, a soft edge counted by its share),
 // solid (those showing it alone)}, the widest soft edge between two runs,
 // and the device pixels that fit neither (`faults`).
-export function readLine(got, length, want) {
+function readLine(got, length, want) {
   const runs = [];
   for (const colour of want) {
     if (runs.at(-1)?.colour === colour) ++runs.at(-1).pixels;
@@ -195,11 +195,12 @@ export function readLine(got, length, want) {
 // `slack`, `canvas`: as shoot's.
 export async function measureSoft(page, s, { slack = 0, canvas = false } = {}) {
   const { shot, places, width, height } = await shoot(page, slack, canvas);
-  return best(places, ({ left, top }) => readSoft(shot, left, top, width, height, s));
+  const want = expectedImage(s);
+  return best(places, ({ left, top }) => readSoft(shot, left, top, width, height, want));
 }
 
-function readSoft(shot, left, top, width, height, s) {
-  const want = expectedImage(s);
+// measureSoft's reading at one place, against `want`, the screen drawn in the font.
+function readSoft(shot, left, top, width, height, want) {
   // The font pixels (from, to) under device pixel i of `count`, along `fonts`.
   const under = (i, count, fonts) => [Math.floor((i * fonts) / count), Math.ceil(((i + 1) * fonts) / count) - 1];
   const sameLines = (from, to, line) => {
