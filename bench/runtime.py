@@ -16,7 +16,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "pty"))
 from pty_session import PtySession, first_child  # noqa: E402
 
-VELMOR, NOTICE, FIRST_FRAME = (sys.argv[1:4] + [""] * 3)[:3]
+VELMOR, NOTICE, FIRST_FRAME = sys.argv[1:4]
 BRIEF = "--brief" in sys.argv
 
 
@@ -197,5 +197,4 @@ def main():
         print("  %-64s %s" % (what, "met" if met else "MISSED"))
 
 
-if __name__ == "__main__":
-    main()
+main()

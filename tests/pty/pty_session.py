@@ -240,7 +240,6 @@ class PtySession:
                     return int(line.split()[1])
         return 0
 
-
     def modes_now(self):
         return termios.tcgetattr(self.slave)
 

@@ -13,12 +13,11 @@ import tempfile
 import threading
 import time
 
-from programs import (NOTICE, NOTICE_PAGES, VELMOR, at_page_one, at_title, each_row,
-                      ends_restored, run, to_page)
+from programs import (NOTICE, VELMOR, at_page_one, at_title, each_row, ends_restored, run,
+                      to_page)
 from pty_session import PtySession
 
 PROBE = b"\r\xc3\xa9\x1b[6n"
-PAGE_TWO, PAGE_THREE = NOTICE_PAGES[1:]
 
 
 def answering(*steps):
