@@ -63,10 +63,12 @@ def test_exit_paths():
     def break_key(key):
         return lambda s: (keys(key)(s), then_key(MESSAGE, b"k")(s))
 
-    # (label, program, how to reach the point, what to do there, status[, cursor])
+    # (label, program, how to reach the point, what to do there, status[, cursor[, how
+    # the output ends]])
     rows = [
+        # The page stays, the prompt below it.
         ("notice: normal end, the line ended", NOTICE, at_page_one,
-         lambda s: (to_page(s, 3), s.send(b"c")), 0, LAST_ROW),
+         lambda s: (to_page(s, 3), s.send(b"c")), 0, LAST_ROW, b"\x1b[m\r\n"),
         ("notice: Ctrl+\\, ^C ends its line itself", NOTICE, at_page_one, keys(b"\x1c"), 255,
          LAST_ROW),
         ("notice: SIGINT", NOTICE, at_page_one, signal_then(signal.SIGINT), 255),
@@ -102,15 +104,15 @@ def test_exit_paths():
          TITLE_CURSOR),
     ]
 
-    def check(label, program, reach, act, status, cursor=None):
+    def check(label, program, reach, act, status, cursor=None, ends=None):
         # velmor's turns on the scaled clock: the pauses and the glide, 17 s, in under one.
         with PtySession([program], env=scaled()) as session:
             reach(session)
             act(session)
             ends_restored(session, status, cursor)
-            if label.startswith("notice: normal end"):  # the page stays, the prompt below it
+            if ends:
                 out = session.output()
-                assert out.endswith(b"\x1b[m\r\n"), "ends %r" % out[-20:]
+                assert out.endswith(ends), "ends %r" % out[-20:]
 
     each_row(rows, check)
 
