@@ -16,9 +16,9 @@
 # Needs root. The pristine root is cached between runs, and the root's apt
 # and npm keep what they download in this machine's own caches
 # (/var/cache/apt/archives, ~/.npm), so that each run starts from a new copy
-# of the root but downloads only what this machine has not. Each copy lives in memory (a tmpfs, about 3 GB), and it
-# and everything mounted for it are in a mount namespace of its own, gone
-# when the check ends, however it ends.
+# of the root but downloads only what this machine has not. Each copy lives
+# in memory (a tmpfs, about 3 GB), and it and everything mounted for it are
+# in a mount namespace of its own, gone when the check ends, however it ends.
 #
 # Environment:
 #   FRESH_CACHE         where the pristine root is kept (default /var/cache/quillon-fresh)

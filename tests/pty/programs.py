@@ -1,7 +1,7 @@
 """The programs under test, and the steps the pty tests of every theme share:
-reaching a screen, walking notice's pages, checking an end, waiting for a
-process to reach a state, and running a table of rows so that every failing
-row is reported, not only the first."""
+reaching a screen, walking notice's pages, checking an end, filling the
+terminal's buffer, and running a table of rows so that every failing row is
+reported, not only the first."""
 
 import re
 import signal
