@@ -422,23 +422,37 @@ export async function visitBytes(site, program) {
   const session = await page.createCDPSession();
   let requests = new Map();
   session.on('Network.requestWillBeSent', ({ requestId, request }) =>
-    requests.set(requestId, { url: request.url, status: 0, bytes: 0 }));
+    requests.set(requestId, { url: request.url, status: 0, bytes: 0, done: false }));
   session.on('Network.responseReceived', ({ requestId, response }) => {
     const entry = requests.get(requestId);
     // What the site's worker answered from its own copies never reached the server.
     if (entry) entry.status = response.fromServiceWorker ? 'worker' : response.status;
   });
-  session.on('Network.loadingFinished', ({ requestId, encodedDataLength }) => {
+  const finished = ({ requestId, encodedDataLength = 0 }) => {
     const entry = requests.get(requestId);
-    if (entry) entry.bytes = encodedDataLength;
-  });
+    if (entry) Object.assign(entry, { bytes: encodedDataLength, done: true });
+  };
+  session.on('Network.loadingFinished', finished);
+  session.on('Network.loadingFailed', finished);
   await session.send('Network.enable');
   const visit = async (go) => {
     requests = new Map();
     const from = site.served.length;
     await go();
     await page.waitForFunction(() => performance.getEntriesByName('first-screen')[0], { polling: 50 });
-    await sleep(1000);  // what is fetched after the first screen (the icon, say)
+    // The page's last requests, after its first screen: offline.js, which
+    // names the manifest, and the icon, which the browser then fetches again
+    // (it fetches neither the manifest nor the touch icon unasked); and
+    // every request seen to its end.
+    await until(page, () => {
+      const entries = performance.getEntriesByType('resource');
+      const named = entries.find((entry) => entry.name.endsWith('/offline.js'));
+      return named && entries.some((entry) => entry.name.endsWith('/favicon.svg') && entry.startTime > named.startTime);
+    }, `${program}: the icon fetched once offline.js has named the manifest`);
+    for (const end = Date.now() + 10000; [...requests.values()].some((r) => r.url.startsWith('http') && !r.done);) {
+      if (Date.now() > end) throw new Error(`timed out waiting for ${program}'s requests to end`);
+      await sleep(20);
+    }
     const statuses = site.served.slice(from);
     const files = [...requests.values()].filter((r) => r.url.startsWith('http')).map((r) => {
       const file = new URL(r.url).pathname.slice(1) || 'index.html';
