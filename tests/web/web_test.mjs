@@ -372,6 +372,13 @@ const cases = {
     await page.keyboard.press('x');
     assert((await ended(page)) === 0, 'exit status');
     expectScreen(await screen(page), noticeFixtures, 'page3');  // it stays
+    // A switch turned at the end leaves the keys off the screen, which
+    // takes none now (turned twice: as it was).
+    for (const turn of ['off', 'on']) {
+      await page.click('#sound');
+      assert(await focused(page) !== KEYS, `Sound turned ${turn} at the end gave the screen the keys`);
+    }
+    await page.focus('#again');
     // Enter on "Play again" starts afresh, and no key of it reaches the new run.
     const keys = await typed(page);
     await page.keyboard.press('Enter');
