@@ -108,6 +108,7 @@ export class Keyboard {
     this.send = send;
     this.state = state;
     this.onKey = onKey;
+    this.touch = false;  // in the page's touch layout (setTouch)
     field.addEventListener('keydown', onKey, true);
     field.addEventListener('compositionstart', onKey, true);
     const mac = /Mac|iPhone|iPad/.test(navigator.platform);
@@ -188,19 +189,24 @@ export class Keyboard {
 
   // A focused text field's caret blinks, and every blink costs the browser a
   // frame. The field keeps none while no key comes: it is read-only when idle
-  // and writable again from a key's press, before the key does anything. On a
-  // touch screen it stays writable, for only a writable field brings up the
-  // keyboard.
+  // and writable again from a key's press, before the key does anything. In
+  // the page's touch layout it stays writable, for only a writable field
+  // brings up the keyboard.
   quietCaret() {
-    if (matchMedia('(any-pointer: coarse)').matches) return;
     const field = this.field;
     let timer = null;
-    const rest = () => { field.readOnly = true; };
+    this.rest = () => { field.readOnly = !this.touch; };
     field.addEventListener('keydown', () => {
       field.readOnly = false;
       clearTimeout(timer);
-      timer = setTimeout(rest, CARET_REST_MS);
+      timer = setTimeout(this.rest, CARET_REST_MS);
     }, true);
-    rest();
+    this.rest();
+  }
+
+  // Whether the page is in its touch layout (touch.js), as it turns.
+  setTouch(touch) {
+    this.touch = touch;
+    this.rest();
   }
 }

@@ -228,6 +228,7 @@ document.addEventListener('fullscreenchange', () => {
 // other choices and the font's credit behind Menu, and the row of keys.
 const follow = keepInView();
 watchTouch((touch) => {
+  keyboard.setTouch(touch);
   (touch ? menu : document.body).append(footer);
   menuButton.setAttribute('aria-expanded', 'false');
   follow();
