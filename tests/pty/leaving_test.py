@@ -15,7 +15,7 @@ import time
 
 from programs import (FAILING_CALL, FAULT, NOTICE, NOTICE_PAGES, TITLE_CURSOR, VELMOR, at_page_one,
                       at_question, at_title, each_row, ends_restored, run, scaled, to_page)
-from pty_session import PtySession, awaits_key, wait_state
+from pty_session import PtySession, awaits_key, in_last_pause, wait_state
 
 # Where each end leaves the cursor: column 1, of the row below where the
 # image had it unless it was there already. On the last row the line end
@@ -131,19 +131,20 @@ def test_signal_at_the_end():
         session.send(b"\x1c")
         then_key(MESSAGE, b"k")(session)
 
-    # (label, program, the way to the ending key, signal, milliseconds after it).
-    # In real time: the end takes some 20 ms, on the scaled clock 1.
-    rows = [("%s, %s %d ms after the ending key" % (name, signal.Signals(number).name, ms),
-             program, way, number, ms)
+    # (label, program, the way to the ending key, signal). The signal comes
+    # once the program is in the last pause of its end, after the ending key
+    # and its last screen.
+    rows = [("%s, %s in the end's last pause" % (name, signal.Signals(number).name),
+             program, way, number)
             for name, program, way in (("notice's third key", NOTICE, notice_end),
                                        ("velmor's key after Break", VELMOR, velmor_break_message))
-            for number in (signal.SIGTERM, signal.SIGHUP) for ms in (0, 5)]
+            for number in (signal.SIGTERM, signal.SIGHUP)]
 
-    def check(label, program, way, number, ms, runs=3):
+    def check(label, program, way, number, runs=3):
         for run_ in range(runs):
             with PtySession([program]) as session:
                 way(session)
-                time.sleep(ms / 1000)
+                in_last_pause(session.pid)
                 session.signal(number)
                 got = session.wait_exit()
                 assert got == 128 + number, "run %d: exit status %d" % (run_ + 1, got)

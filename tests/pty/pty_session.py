@@ -57,9 +57,9 @@ def first_child(pid, timeout=15.0):
         time.sleep(0.01)
 
 
-def awaits_key(pid, timeout=15.0):
-    """Waits until the program waits for a key with nothing else to wait for:
-    blocked in poll with no timeout (past a pause, a key timer, a blink)."""
+def _await_call(pid, wanted, what, timeout):
+    """Waits until `wanted(call)` holds of the system call the process is
+    blocked in (/proc/PID/syscall: its number and arguments)."""
     end = time.monotonic() + timeout
     while True:
         try:
@@ -67,10 +67,23 @@ def awaits_key(pid, timeout=15.0):
                 call = f.read().split()
         except FileNotFoundError:
             call = []
-        if call[:1] == ["7"] and len(call) > 3 and int(call[3], 16) in (2**32 - 1, 2**64 - 1):
+        if wanted(call):
             return
-        assert time.monotonic() < end, "not waiting for a key: %s" % call[:4]
+        assert time.monotonic() < end, "not %s: %s" % (what, call[:4])
         time.sleep(0.005)
+
+
+def awaits_key(pid, timeout=15.0):
+    """Waits until the program waits for a key with nothing else to wait for:
+    blocked in poll with no timeout (past a pause, a key timer, a blink)."""
+    _await_call(pid, lambda call: call[:1] == ["7"] and len(call) > 3
+                and int(call[3], 16) in (2**32 - 1, 2**64 - 1), "waiting for a key", timeout)
+
+
+def in_last_pause(pid, timeout=15.0):
+    """Waits until the program is in the moment it gives the terminal to read
+    its last bytes at the end, its only sleep (clock_nanosleep or nanosleep)."""
+    _await_call(pid, lambda call: call[:1] in (["230"], ["35"]), "in the end's last pause", timeout)
 
 
 class PtySession:
