@@ -125,7 +125,9 @@ def echo_costs(rounds, per_round):
     # a command in the background /dev/null for its standard input).
     script = "exec 3<&0; cat <&3 3<&- & exec %s 3<&-" % VELMOR
     with PtySession(["/bin/sh", "-c", script]) as s:
-        cat = first_child(s.pid, timeout=5)
+        # Stopped as soon as it is there: one that got to its read first
+        # could take the key meant for velmor.
+        cat = first_child(s.pid, timeout=5, every=0.001)
         os.kill(cat, signal.SIGSTOP)
         s.wait_output(b"PRESS ANY KEY TO BEGIN")
         s.send(b"x")

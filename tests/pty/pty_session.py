@@ -46,15 +46,16 @@ def children(pid):
         return [int(p) for p in f.read().split()]
 
 
-def first_child(pid, timeout=15.0):
-    """Waits until the process has a living child; its process id."""
+def first_child(pid, timeout=15.0, every=0.01):
+    """Waits until the process has a living child, looking `every` seconds;
+    its process id."""
     end = time.monotonic() + timeout
     while True:
         living = [p for p in children(pid) if process_state(p)]
         if living:
             return living[0]
         assert time.monotonic() < end, "process %d started no child in %.0f s" % (pid, timeout)
-        time.sleep(0.01)
+        time.sleep(every)
 
 
 def _await_call(pid, wanted, what, timeout):
