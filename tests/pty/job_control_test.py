@@ -251,12 +251,14 @@ def test_shell_jobs():
                     shell.type("bg")
                 else:
                     shell.type("kill %1")
-                # Gone first: bash says how a job ended before its next prompt,
-                # so an end that comes after the one it prints shows after the next.
-                wait_state(job, (None,))
+                # Ended first (bash may not have reaped it yet): bash says how a
+                # job ended before its next prompt, so an end that comes after the
+                # one it prints shows after the next.
+                wait_state(job, (None, "Z"))
                 shell.type("")
                 shell.wait_output(b"Exit 143" if then == "kill" else b"Segmentation fault",
                                   start=stopped)
+                wait_state(job, (None,))
                 assert not shell.drew_since(stopped), "drew after the stop"
                 assert not shell.modes_are_raw(), "the shell's modes after the end"
                 return
