@@ -122,6 +122,18 @@ async function turnTimes(page) {
            steps: steps.slice(1).map((at, i) => (at - steps[i]) / 1000) };
 }
 
+// A turn's pauses, from turnTimes, on a clock `speed` times as fast: the
+// finger box's 5 s and twelve glide steps of 1 s, each ending on the first
+// clock reading past its seconds, so never early, and late by no more than
+// a loaded machine's slack.
+function expectPauses(times, speed, label) {
+  const late = 0.05 + slack(speed);
+  const steps = times.steps.map((t) => t.toFixed(3)).join(', ');
+  assert(times.fingerBox >= 5 && times.fingerBox <= 5 + late, `${label}: the finger box stood ${times.fingerBox} s`);
+  assert(times.steps.length === 12 && times.steps.every((t) => t >= 1 && t <= 1 + late),
+         `${label}: the glide's steps took ${steps} s`);
+}
+
 // `length` cells from (row, column) are seen to blink, about half a second
 // on and half off: the cells' picture alternates with that of blank cells.
 async function expectBlinking(page, row, column, length) {
@@ -318,11 +330,7 @@ const cases = {
     const steps = times.steps.map((t) => t.toFixed(3)).join(', ');
     console.log(`the finger box ${times.fingerBox.toFixed(3)} s, the glide ${times.glide.toFixed(3)} s in steps ` +
                 `of ${steps} s on the programs' clock` + (real ? `; the turn ${wall} s on this test's` : ''));
-    // The pauses end on the first clock reading past their seconds: a
-    // hundredth of a second late at least.
-    assert(times.fingerBox >= 5 && times.fingerBox <= 5.05 + slack(speed), `the finger box stood ${times.fingerBox} s`);
-    assert(times.steps.length === 12 && times.steps.every((t) => t >= 1 && t <= 1.05 + slack(speed)),
-           `the glide's steps took ${steps} s`);
+    expectPauses(times, speed, 'the turn');
     if (real) assert(wall >= 16.8 && wall <= 18.8, `the turn took ${wall} s on this test's clock`);
     expectScreen(verdict, velmorFixtures, shows('YES!!!')(verdict) ? 'verdict_yes' : 'verdict_no');
     await expectDrawn(page, verdict, 'the verdict');
@@ -989,9 +997,9 @@ const cases = {
                 `${full.device.width}x${full.device.height} of ${full.room.width}x${full.room.height}`);
   },
 
-  // In a hidden tab the pauses keep their length: the turn's 17 s, measured
-  // on the programs' clock, the one a hidden tab's own timers would hold
-  // back (to a second a wait, ten seconds of the clock here).
+  // In a hidden tab the pauses keep their length, measured on the programs'
+  // clock: a hidden tab's own timers would hold each back to a whole second,
+  // ten seconds of the clock here, far past the slack a wait is allowed.
   async hidden(site) {
     const page = await site.open('velmor', { speed: FAST });
     await toQuestion(page, 'a hidden turn');
@@ -1005,10 +1013,9 @@ const cases = {
                 'the verdict in the hidden tab', 30000);
     assert(await page.evaluate(() => document.visibilityState) === 'hidden', 'the tab came back into view');
     const times = await turnTimes(page);
-    const turn = times.fingerBox + times.glide;
     console.log(`a turn in a hidden tab: the finger box ${times.fingerBox} s, the glide ${times.glide} s ` +
                 'on the programs\' clock');
-    assert(turn >= 17 && turn <= 17.9, `the turn in a hidden tab took ${turn} s of the programs' clock`);
+    expectPauses(times, FAST, 'a hidden tab');
     await other.close();
   },
 
