@@ -151,6 +151,17 @@ class Shell:
             time.sleep(0.02)
         self.prompts = self.pty.output().count(self.PROMPT)
 
+    def await_end(self, job):
+        """Waits until the job has ended, reaped or not. Under load bash now
+        and then misses a child's end and leaves it a zombie for good; any
+        SIGCHLD makes it reap, so one is sent for a zombie left a second."""
+        wait_state(job, (None, "Z"))
+        left = time.monotonic() + 1.0
+        while process_state(job) == "Z" and time.monotonic() < left:
+            time.sleep(0.01)
+        if process_state(job) == "Z":
+            os.kill(self.pty.pid, signal.SIGCHLD)
+
     def mark(self):
         return len(self.pty.output())
 
@@ -254,7 +265,7 @@ def test_shell_jobs():
                 # Ended first (bash may not have reaped it yet): bash says how a
                 # job ended before its next prompt, so an end that comes after the
                 # one it prints shows after the next.
-                wait_state(job, (None, "Z"))
+                shell.await_end(job)
                 shell.type("")
                 shell.wait_output(b"Exit 143" if then == "kill" else b"Segmentation fault",
                                   start=stopped)
@@ -272,6 +283,7 @@ def test_shell_jobs():
             shell.wait_output(b"Hit any key to return to system", start=stopped)
             awaits_key(job)  # past the pause before the key is taken
             shell.pty.send(b"k")
+            shell.await_end(job)
             shell.await_prompt()
             wait_state(job, (None,))
             assert not shell.modes_are_raw(), "the shell's modes after the end"
