@@ -52,6 +52,32 @@ def test_stop_and_continue():
               ("SIGTTOU sent with kill", signal.SIGTTOU), ("Ctrl+Z typed", None)], check)
 
 
+def test_leader_stops():
+    """The program as its session's leader, as a terminal window may start
+    it: no shell could continue it, so a stop, typed or sent, is none. The
+    terminal is not given back even for an instant, nothing is drawn again,
+    and the next key is the program's."""
+    def check(label, stop):
+        with PtySession([NOTICE]) as session:
+            at_page_one(session)
+            raw = session.modes_now()
+            session.settle()
+            mark = len(session.output())
+            stop(session)
+            session.settle()
+            assert session.output()[mark:] == b"", "wrote %r" % session.output()[mark:][:80]
+            assert session.modes_now() == raw and process_state(session.pid) == "S", \
+                "modes or state changed: %s" % process_state(session.pid)
+            session.send(b"a")
+            session.wait_output(NOTICE_PAGES[1], start=mark)
+            session.send(b"bc")
+            ends_restored(session, 0)
+
+    each_row([("Ctrl+Z typed", lambda session: session.send(b"\x1a")),
+              ("SIGTSTP sent", lambda session: session.signal(signal.SIGTSTP)),
+              ("SIGTTOU sent", lambda session: session.signal(signal.SIGTTOU))], check)
+
+
 def test_suspend_key():
     """Ctrl+Z in velmor's question, among typed letters: the letters before
     it are taken, the program stops, and on continuing the entry holds them

@@ -138,6 +138,12 @@ TerminalSession::TerminalSession(const SignalRelay::Terminal& terminal,
     : tty_(terminal.fd),
       saved_(terminal.saved),
       job_control_(terminal.job_control),
+      // A stop acts only where a shell's job control could continue it. A
+      // session's leader (a program a terminal window or setsid starts
+      // itself) is in an orphaned process group, whose stops the kernel
+      // drops: there a stop asked for is none, and the terminal stays the
+      // program's, not given back for an instant that would echo keys.
+      stops_act_(terminal.job_control && getsid(0) != getpid()),
       blocking_(terminal.blocking),
       signals_(std::move(signals)) {}
 
@@ -321,6 +327,7 @@ TerminalSession::Arrived TerminalSession::DrainSignals() {
       case SIGTSTP:
       case SIGTTIN:
       case SIGTTOU:
+        if (!stops_act_) break;
         pending_.stop = signal;
         arrived.urgent = true;
         break;
@@ -516,7 +523,7 @@ DeviceEvent TerminalSession::Wait(std::int64_t timeout_ms) {
 // Ctrl+Z, which is no key but a stop, as SIGTSTP from outside is.
 std::string TerminalSession::KeysOf(std::string_view bytes) {
   std::string keys = answer_.Take(bytes, NowMs());
-  if (std::erase(keys, kSuspendByte) > 0 && !pending_.stop) pending_.stop = SIGTSTP;
+  if (std::erase(keys, kSuspendByte) > 0 && stops_act_ && !pending_.stop) pending_.stop = SIGTSTP;
   return keys;
 }
 

@@ -97,6 +97,7 @@ class TerminalSession final : public Device {
   int tty_;
   termios saved_;
   bool job_control_;        // the controlling terminal: the program's only in its foreground
+  bool stops_act_;          // a stop stops: see the constructor
   bool blocking_;           // the descriptor blocks: each write waits for room first
   unsigned continues_ = 0;  // SIGCONTs seen where the foreground was last looked at
   std::unique_ptr<SignalRelay> signals_;
