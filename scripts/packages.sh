@@ -49,20 +49,25 @@ portability_packages=(clang libc++-dev libc++abi-dev googletest cmake make pkg-c
 fresh_packages=(mmdebstrap git python3)
 screenshot_packages=(xvfb xterm xdotool imagemagick fonts-dejavu-core)
 
-# Every package of test_needs' rows, one a line.
-test_packages() {
-  local row words
-  for row in "${test_needs[@]}"; do
-    read -ra words <<<"${row%%|*}"
+# The words of every argument, one a line.
+one_a_line() {
+  local list words
+  for list in "$@"; do
+    read -ra words <<<"$list"
     printf '%s\n' "${words[@]}"
   done
 }
 
+# Every package of test_needs' rows, one a line.
+test_packages() {
+  one_a_line "${test_needs[@]%%|*}"
+}
+
 # The packages of the linters named, one a line.
 lint_tools_packages() {
-  local tool words
+  local tool lists=()
   for tool in "$@"; do
-    read -ra words <<<"${lint_packages[$tool]}"
-    printf '%s\n' "${words[@]}"
+    lists+=("${lint_packages[$tool]}")
   done
+  one_a_line "${lists[@]}"
 }
