@@ -182,10 +182,9 @@ class Shell:
         and then misses a child's end and leaves it a zombie for good; any
         SIGCHLD makes it reap, so one is sent for a zombie left a second."""
         wait_state(job, (None, "Z"))
-        left = time.monotonic() + 1.0
-        while process_state(job) == "Z" and time.monotonic() < left:
-            time.sleep(0.01)
-        if process_state(job) == "Z":
+        try:
+            wait_state(job, (None,), timeout=1.0)
+        except AssertionError:  # still a zombie
             os.kill(self.pty.pid, signal.SIGCHLD)
 
     def mark(self):

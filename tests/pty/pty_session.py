@@ -66,7 +66,7 @@ def _await_call(pid, wanted, what, timeout):
         try:
             with open("/proc/%d/syscall" % pid) as f:
                 call = f.read().split()
-        except FileNotFoundError:
+        except (FileNotFoundError, ProcessLookupError):  # gone before, or while, it is read
             call = []
         if wanted(call):
             return
