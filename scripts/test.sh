@@ -20,10 +20,12 @@ status=0
 ctest --preset default -j "$(nproc)" 2>&1 | tee build/ctest.log || status=$?
 
 # The last line a test printed, where it says why it skipped itself (a
-# browser too old for the driver names the version it needs).
+# browser too old for the driver names the version it needs): its output
+# is what the log holds between the divider after "Output:" and its end.
 said() {
   awk -v name="$1" '
-    $0 ~ ("^[0-9]+/[0-9]+ Testing: " name "$") { on = 1; next }
+    $0 ~ ("^[0-9]+/[0-9]+ Testing: " name "$") { found = 1; next }
+    found && !on && /^-+$/ { on = 1; next }
     on && /^<end of output>/ { exit }
     on && NF { last = $0 }
     END { print last }' build/Testing/Temporary/LastTest.log
