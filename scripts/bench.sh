@@ -21,8 +21,9 @@ echo
 python3 bench/runtime.py build-bench/velmor/velmor build-bench/notice/notice \
   build-bench/bench/first_frame "$@"
 echo
-if [[ -f build-web/site/index.html && -f web/node_modules/puppeteer-core/package.json ]]; then
-  node tests/web/measure.mjs "$@"
+if [[ -f build-web/site/index.html ]]; then
+  # 77: the figures skipped, and measure.mjs said why (no browser, one too old, no test modules).
+  node tests/web/measure.mjs "$@" || (($? == 77))
 else
-  echo "the web edition's figures: skipped, the site or its test tools are not built (scripts/test.sh builds both)"
+  echo "the web edition's figures: skipped, the site is not built (scripts/test.sh builds it)"
 fi
