@@ -3,8 +3,10 @@
 // terminal emulator fed with it shows exactly the image.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "colour_modes.h"
 #include "console/text_console.h"
 #include "fake_device.h"
 #include "terminal_output.h"
@@ -33,10 +35,10 @@ class Input {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(data, size);
-  constexpr console::ColourMode kModes[] = {console::ColourMode::kAnsi16,
-                                            console::ColourMode::kPalette256,
-                                            console::ColourMode::kTrueColour};
-  const console::ColourMode mode = kModes[in.Byte() % 3];
+  const console::RenderOptions options =
+      test_support::kColourModes[static_cast<std::size_t>(in.Byte()) %
+                                 std::size(test_support::kColourModes)]
+          .options;
   test_support::FakeDevice device;
   const console::TerminalSize size_of_terminal{25 + in.Byte() % 4, 80 + in.Byte() % 8};
   device.SetSize(size_of_terminal);
@@ -53,7 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       __builtin_trap();
     }
   };
-  const console::RenderOptions options{mode, false};
   console::RunOnDevice(
       device, console::kNoticeRules, "FUZZ", options,
       [&](console::TextConsole& c) {
