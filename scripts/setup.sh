@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs, in one apt run, what the README's commands need: playing, the
 # web edition and the tests (scripts/play.sh, scripts/web.sh and
-# scripts/test.sh). With --all, also what the developers' commands that CI
-# runs need: the linters, the package and its checks, the benchmarks, the
-# fuzzers, the portability check and the fresh check. Run as another user
-# than root, it prints the line that installs them, to be run as root.
+# scripts/test.sh; the tests' set holds the package's and its checks'). With
+# --all, also what the developers' commands that CI runs need: the linters,
+# the benchmarks, the fuzzers, the portability check and the fresh check.
+# Run as another user than root, it prints the line that installs them, to
+# be run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,7 @@ wanted=("${play_packages[@]}" "${web_packages[@]}")
 mapfile -t -O "${#wanted[@]}" wanted < <(test_packages)
 if [[ ${1:-} == --all ]]; then
   mapfile -t -O "${#wanted[@]}" wanted < <(lint_tools_packages "${!lint_packages[@]}")
-  wanted+=("${package_packages[@]}" "${package_lint_packages[@]}" "${bench_packages[@]}"
-    "${fuzz_packages[@]}" "${portability_packages[@]}" "${fresh_packages[@]}")
+  wanted+=("${bench_packages[@]}" "${fuzz_packages[@]}" "${portability_packages[@]}"
+    "${fresh_packages[@]}")
 fi
 need "${wanted[@]}"
