@@ -29,12 +29,12 @@ def expect_left(pane, number, top=1):
 
 def main():
     tt.require_tmux()
-    # Each colour mode through all three pages: 256 colours, by the pane's
-    # TERM (tmux-256color), and true colour, by COLORTERM. In the 256 colours
-    # every key is Ctrl+C: in a real terminal it is an ordinary key that
-    # moves on one page, since the terminal's signal keys are off. On a
-    # terminal of 24 rows, the default of most, each page shows its rows
-    # 2-25, prompt and cursor on the last row.
+    # Both colour modes a tmux pane offers, through all three pages: 256
+    # colours, by the pane's TERM (tmux-256color), and true colour, by
+    # COLORTERM. In the 256 colours every key is Ctrl+C: in a real terminal
+    # it is an ordinary key that moves on one page, since the terminal's
+    # signal keys are off. On a terminal of 24 rows, the default of most,
+    # each page shows its rows 2-25, prompt and cursor on the last row.
     for colorterm, key, rows in (("", "C-c", 25), ("truecolor", "x", 25), ("", "x", 24)):
         env = {"COLORTERM": colorterm} if colorterm else None
         top = 2 if rows == 24 else 1
