@@ -185,11 +185,13 @@ sound.on = choices.remember(soundBox, 'quillon-sound', (on) => {
   keysBack();
 });
 let size = null;
-// Turning one of the two on turns the other off.
+// Turning one of the two on turns the other off, whose change then stores
+// it, refits and gives the keys back.
 const sizeChoice = (other) => (on) => {
   if (on && other.checked) {
     other.checked = false;
     other.dispatchEvent(new Event('change'));
+    return;
   }
   fit();
   keysBack();
