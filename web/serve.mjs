@@ -31,8 +31,7 @@ const TYPES = {
 };
 // What gzip makes smaller (the font's bitmaps too); pictures such as PNG are
 // compressed already.
-const COMPRESSIBLE = new Set(['.html', '.js', '.css', '.wasm', '.txt', '.ico', '.svg', '.font',
-                              '.webmanifest']);
+const COMPRESSIBLE = new Set(Object.keys(TYPES).filter((ext) => ext !== '.png'));
 
 export function serve(folder, port = 8000, host = '127.0.0.1') {
   const root = resolve(folder);

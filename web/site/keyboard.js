@@ -115,14 +115,7 @@ export class Keyboard {
     let composing = false;
     field.addEventListener('keydown', (event) => {
       if (event.isComposing || event.keyCode === 229) return;  // the input method's
-      const action = keyAction(event, { ...state(), mac });
-      if (action?.bytes !== undefined) {
-        event.preventDefault();
-        send(action.bytes);
-      } else if (action?.act === 'break') {
-        event.preventDefault();
-        onBreak();
-      }
+      if (this.apply(keyAction(event, { ...state(), mac }))) event.preventDefault();
     });
     field.addEventListener('beforeinput', (event) => {
       if (event.isComposing || composing) return;
@@ -178,13 +171,17 @@ export class Keyboard {
   // 'Break'.
   press(key) {
     this.onKey();
-    if (key === 'Break') {
-      this.onBreak();
-      return;
-    }
     const event = { key, code: key, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false };
-    const action = keyAction(event, this.state());
+    this.apply(key === 'Break' ? { act: 'break' } : keyAction(event, this.state()));
+  }
+
+  // Does a key's action (keyAction) here: its bytes to the program, or
+  // Break. Whether it did either, for the key's own action is then stopped.
+  apply(action) {
     if (action?.bytes !== undefined) this.send(action.bytes);
+    else if (action?.act === 'break') this.onBreak();
+    else return false;
+    return true;
   }
 
   // A focused text field's caret blinks, and every blink costs the browser a

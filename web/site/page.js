@@ -1,5 +1,6 @@
 // The page: one program of the two on its 80x25 screen, drawn in the VGA
-// font as large as the window allows, sharp, with a Break button, and at the
+// font as large as the window allows, sharp at whole multiples (between them
+// edges may be up to a device pixel soft), with a Break button, and at the
 // end what ended it and a way to play again; on a touch screen a slim bar and
 // a row of the keys a phone keyboard lacks. The program's device hands the
 // page the console's cells; the page draws them, reads them out for screen
@@ -184,11 +185,13 @@ sound.on = choices.remember(soundBox, 'quillon-sound', (on) => {
   keysBack();
 });
 let size = null;
-// Turning one of the two on turns the other off.
+// Turning one of the two on turns the other off, whose change then stores
+// it, refits and gives the keys back.
 const sizeChoice = (other) => (on) => {
   if (on && other.checked) {
     other.checked = false;
     other.dispatchEvent(new Event('change'));
+    return;
   }
   fit();
   keysBack();

@@ -84,18 +84,18 @@ def version_of(files):
 
 
 def write_version(site, files):
+    """Writes the version of `files` into the site's worker; returns its name."""
     path = os.path.join(site, WORKER)
-    try:
-        with open(path, encoding="utf-8") as file:
-            worker = file.read()
-    except OSError as error:
-        raise Failure(f"{error}") from None
+    with open(path, encoding="utf-8") as file:
+        worker = file.read()
     if len(SITE_LINE.findall(worker)) != 1:
         raise Failure(f"{path}: not one line 'const SITE = ...' to write the version into")
-    site_value = json.dumps({"version": version_of(files), "files": files}, sort_keys=True)
+    version = version_of(files)
+    site_value = json.dumps({"version": version, "files": files}, sort_keys=True)
     worker = SITE_LINE.sub(lambda _: f"const SITE = {site_value};", worker)
     with open(path, "w", encoding="utf-8") as out:
         out.write(worker)
+    return version
 
 
 def main(argv):
@@ -107,10 +107,10 @@ def main(argv):
             raise Failure(f"{site}: no folder")
         draw_icons(site)
         files = site_files(site)
-        write_version(site, files)
+        version = write_version(site, files)
     except (Failure, screen_icon.Failure, OSError) as error:
         sys.exit(f"offline.py: {error}")
-    print(f"offline.py: {len(files)} files kept as version {version_of(files)}")
+    print(f"offline.py: {len(files)} files kept as version {version}")
 
 
 if __name__ == "__main__":
