@@ -271,6 +271,14 @@ export async function toQuestion(page, label) {
   await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
 }
 
+// From velmor's title, a question asked, to the finger box: its screen.
+export async function toFingerBox(page, label) {
+  await toQuestion(page, label);
+  await page.keyboard.type('Will it rain?');
+  await page.keyboard.press('Enter');
+  return waitFor(page, shows('PLACE FINGERS'), `${label}: the finger box`);
+}
+
 const BLANKS = new Set([' ', '\u00a0']);
 // A colour number as one hex digit; '?' where the cell shows none of the palette.
 const hex = (n) => (n === null || n === undefined ? '?' : n.toString(16));

@@ -14,7 +14,7 @@ import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
-import { ROOT, SITE, newPage, runCase, screen, shows, sleep, toQuestion, waitFor } from './browser.mjs';
+import { ROOT, SITE, newPage, runCase, screen, shows, sleep, toFingerBox, toQuestion, waitFor } from './browser.mjs';
 import { readPng } from './png.mjs';
 
 const [which, browserName = 'chromium'] = process.argv.slice(2);
@@ -129,10 +129,7 @@ const loaded = (page) => page.evaluate(() =>
 // finger box, and five seconds later the finger box gone and the planchette
 // box drawn in its first place.
 async function turnToGlide(page, label) {
-  await toQuestion(page, label);
-  await page.keyboard.type('Will it rain?');
-  await page.keyboard.press('Enter');
-  await waitFor(page, shows('PLACE FINGERS'), `${label}: the finger box`);
+  await toFingerBox(page, label);
   await waitFor(page, (s) => !shows('PLACE FINGERS')(s) && s.rows.slice(5).some((row) => row.includes('┌')),
                 `${label}: the glide's first step`, 10000);
   console.log(`${label}: a turn as far as the glide's first step`);

@@ -6,8 +6,8 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { SITE, expectScreen, history, inputs, newPage, openSite, pageMetrics, press, rowsShow, runCase,
-         screen, shownAt, shows, siteSize, sleep, toQuestion, until, visitBytes, waitFor, waitForKeyWait,
-         work } from './browser.mjs';
+         screen, shownAt, shows, siteSize, sleep, toFingerBox, toQuestion, until, visitBytes, waitFor,
+         waitForKeyWait, work } from './browser.mjs';
 import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
 
 const [which, browserName, velmorFixtures, noticeFixtures] = process.argv.slice(2);
@@ -316,11 +316,7 @@ const cases = {
     expectScreen(title, velmorFixtures, 'title');
     assert(!title.cursor.visible, 'the cursor shows on the title');
     await expectDrawn(page, title, 'the title');
-    await page.keyboard.press('x');
-    await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question screen');
-    await page.keyboard.type('Will it rain?');
-    await page.keyboard.press('Enter');
-    const question = await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
+    const question = await toFingerBox(page, 'a turn');
     const shown = Date.now();
     expectScreen(question, velmorFixtures, 'question');
     const verdict = await waitFor(page, shows('Do you want to ask another question?'), 'the verdict',
@@ -1002,10 +998,7 @@ const cases = {
   // ten seconds of the clock here, far past the slack a wait is allowed.
   async hidden(site) {
     const page = await site.open('velmor', { speed: FAST });
-    await toQuestion(page, 'a hidden turn');
-    await page.keyboard.type('Will it rain?');
-    await page.keyboard.press('Enter');
-    await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
+    await toFingerBox(page, 'a hidden turn');
     const other = await site.browser.newPage();
     await other.bringToFront();
     assert(await page.evaluate(() => document.visibilityState) === 'hidden', 'the tab is not hidden');
