@@ -370,22 +370,40 @@ export function siteSize(folder = SITE) {
   return { files, bytes: files.reduce((sum, f) => sum + f.gzip, 0) };
 }
 
-// Milliseconds from navigation to the frame that first showed the program's
-// screen (the page marks it), in a fresh browser context: an empty cache.
-// In Chromium the network can be held to `kbits` kilobits a second.
-export async function timeToScreen(site, program, { kbits = 0 } = {}) {
+// A page that sees the site as a first visit does, in a browser context of
+// its own: nothing cached and no worker of the site's that would answer
+// from its own copies (the pages before registered one), so that every
+// request reaches the server, or the test that stands in for it. Closing
+// its context (page.browserContext()) ends it.
+export async function firstVisit(site) {
   const context = await site.browser.createBrowserContext();
-  const page = await context.newPage();
+  return context.newPage();
+}
+
+// Waits until the page has marked the frame that first showed its
+// program's screen, and says when that was, in ms: `since` navigation and
+// `at`, since the epoch.
+export async function firstScreenAt(page) {
+  const shown = await page.waitForFunction(() => {
+    const mark = performance.getEntriesByName('first-screen')[0];
+    return mark && { since: mark.startTime, at: performance.timeOrigin + mark.startTime };
+  }, { polling: 50 });
+  return shown.jsonValue();
+}
+
+// Milliseconds from navigation to the frame that first showed the program's
+// screen, on a first visit: an empty cache. In Chromium the network can be
+// held to `kbits` kilobits a second.
+export async function timeToScreen(site, program, { kbits = 0 } = {}) {
+  const page = await firstVisit(site);
   if (kbits) {
     const rate = (kbits * 1000) / 8;  // bytes a second
     await page.emulateNetworkConditions({ download: rate, upload: rate, latency: 0 });
   }
   await page.goto(site.url(program, { plain: true }));
-  const shown = await page.waitForFunction(
-    () => performance.getEntriesByName('first-screen')[0]?.startTime, { polling: 50 });
-  const ms = await shown.jsonValue();
-  await context.close();
-  return ms;
+  const { since } = await firstScreenAt(page);
+  await page.browserContext().close();
+  return since;
 }
 
 // Processor use over `ms` of waiting, each as a share of one core: the whole
@@ -420,13 +438,12 @@ export async function pageMetrics(page) {
   };
 }
 
-// A first visit to `program` in a fresh browser context and then a reload,
-// in Chromium, as its developer tools count them: each response's bytes on
-// the wire, headers included (CDP's encodedDataLength), with its status as
-// the server gave it (Chromium reports a fetch revalidated as 200).
+// A first visit to `program` and then a reload, in Chromium, as its
+// developer tools count them: each response's bytes on the wire, headers
+// included (CDP's encodedDataLength), with its status as the server gave it
+// (Chromium reports a fetch revalidated as 200).
 export async function visitBytes(site, program) {
-  const context = await site.browser.createBrowserContext();
-  const page = await context.newPage();
+  const page = await firstVisit(site);
   const session = await page.createCDPSession();
   let requests = new Map();
   session.on('Network.requestWillBeSent', ({ requestId, request }) =>
@@ -447,7 +464,7 @@ export async function visitBytes(site, program) {
     requests = new Map();
     const from = site.served.length;
     await go();
-    await page.waitForFunction(() => performance.getEntriesByName('first-screen')[0], { polling: 50 });
+    await firstScreenAt(page);
     // The page's last requests, after its first screen: offline.js, which
     // names the manifest, and the icon, which the browser then fetches again
     // (it fetches neither the manifest nor the touch icon unasked); and
@@ -471,7 +488,7 @@ export async function visitBytes(site, program) {
   };
   const first = await visit(() => page.goto(site.url(program, { plain: true })));
   const reload = await visit(() => page.reload());
-  await context.close();
+  await page.browserContext().close();
   return { first, reload };
 }
 
