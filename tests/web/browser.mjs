@@ -30,14 +30,14 @@ const DRIVER = 'puppeteer-core 24.43';
 // A browser too old for the driver shows as a skipped test that says which
 // version it needs: by the version it reports, or by a command of the
 // driver's that it does not know (`unknown`, the driver's message).
-export function tooOld(which, version, unknown = null) {
+function tooOld(which, version, unknown = null) {
   const known = BROWSERS[which];
   const why = unknown ? `does not know a command of the tests' browser driver (${DRIVER}: ${unknown})`
     : `is too old for the tests' browser driver (${DRIVER})`;
   skip(`${known.program} ${version} ${why}: it needs ${known.program} ${known.oldest} or later, ` +
        'newer where it lacks a command');
 }
-export const unknownCommand = (error) => /unknown command|UnsupportedOperation/.test(String(error?.message));
+const unknownCommand = (error) => /unknown command|UnsupportedOperation/.test(String(error?.message));
 
 function findProgram(name) {
   for (const folder of (process.env.PATH ?? '').split(delimiter)) {
