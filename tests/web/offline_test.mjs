@@ -339,9 +339,7 @@ const cases = {
     }
   },
 
-  async bell(site) {
-    await bell(site);
-  },
+  bell,
 };
 
 // A new version of the site in `folder`: a mark added to its page, style and
