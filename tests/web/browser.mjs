@@ -446,8 +446,11 @@ export async function visitBytes(site, program) {
   const page = await firstVisit(site);
   const session = await page.createCDPSession();
   let requests = new Map();
-  session.on('Network.requestWillBeSent', ({ requestId, request }) =>
-    requests.set(requestId, { url: request.url, status: 0, bytes: 0, done: false }));
+  // Only what goes over the network: no data: or blob: URL of the page's.
+  session.on('Network.requestWillBeSent', ({ requestId, request }) => {
+    if (!request.url.startsWith('http')) return;
+    requests.set(requestId, { url: request.url, status: 0, bytes: 0, done: false });
+  });
   session.on('Network.responseReceived', ({ requestId, response }) => {
     const entry = requests.get(requestId);
     // What the site's worker answered from its own copies never reached the server.
@@ -474,12 +477,12 @@ export async function visitBytes(site, program) {
       const named = entries.find((entry) => entry.name.endsWith('/offline.js'));
       return named && entries.some((entry) => entry.name.endsWith('/favicon.svg') && entry.startTime > named.startTime);
     }, `${program}: the icon fetched once offline.js has named the manifest`);
-    for (const end = Date.now() + 10000; [...requests.values()].some((r) => r.url.startsWith('http') && !r.done);) {
+    for (const end = Date.now() + 10000; [...requests.values()].some((r) => !r.done);) {
       if (Date.now() > end) throw new Error(`timed out waiting for ${program}'s requests to end`);
       await sleep(20);
     }
     const statuses = site.served.slice(from);
-    const files = [...requests.values()].filter((r) => r.url.startsWith('http')).map((r) => {
+    const files = [...requests.values()].map((r) => {
       const file = new URL(r.url).pathname.slice(1) || 'index.html';
       const server = statuses.find((s) => s.file === file)?.status;
       return { ...r, file, status: r.status === 'worker' ? 'worker' : server ?? r.status };
