@@ -12,7 +12,11 @@ export default [
     linterOptions: { reportUnusedDisableDirectives: 'error' },
   },
   // The page itself.
-  { files: ['web/site/**/*.js'], languageOptions: { globals: globals.browser } },
+  {
+    files: ['web/site/**/*.js'],
+    ignores: ['web/site/service-worker.js'],
+    languageOptions: { globals: globals.browser },
+  },
   // Its service worker, a classic script.
   {
     files: ['web/site/service-worker.js'],

@@ -30,14 +30,14 @@ const DRIVER = 'puppeteer-core 24.43';
 // A browser too old for the driver shows as a skipped test that says which
 // version it needs: by the version it reports, or by a command of the
 // driver's that it does not know (`unknown`, the driver's message).
-export function tooOld(which, version, unknown = null) {
+function tooOld(which, version, unknown = null) {
   const known = BROWSERS[which];
   const why = unknown ? `does not know a command of the tests' browser driver (${DRIVER}: ${unknown})`
     : `is too old for the tests' browser driver (${DRIVER})`;
   skip(`${known.program} ${version} ${why}: it needs ${known.program} ${known.oldest} or later, ` +
        'newer where it lacks a command');
 }
-export const unknownCommand = (error) => /unknown command|UnsupportedOperation/.test(String(error?.message));
+const unknownCommand = (error) => /unknown command|UnsupportedOperation/.test(String(error?.message));
 
 function findProgram(name) {
   for (const folder of (process.env.PATH ?? '').split(delimiter)) {
@@ -271,6 +271,14 @@ export async function toQuestion(page, label) {
   await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), `${label}: the question screen`);
 }
 
+// From velmor's title, a question asked, to the finger box: its screen.
+export async function toFingerBox(page, label) {
+  await toQuestion(page, label);
+  await page.keyboard.type('Will it rain?');
+  await page.keyboard.press('Enter');
+  return waitFor(page, shows('PLACE FINGERS'), `${label}: the finger box`);
+}
+
 const BLANKS = new Set([' ', '\u00a0']);
 // A colour number as one hex digit; '?' where the cell shows none of the palette.
 const hex = (n) => (n === null || n === undefined ? '?' : n.toString(16));
@@ -362,22 +370,40 @@ export function siteSize(folder = SITE) {
   return { files, bytes: files.reduce((sum, f) => sum + f.gzip, 0) };
 }
 
-// Milliseconds from navigation to the frame that first showed the program's
-// screen (the page marks it), in a fresh browser context: an empty cache.
-// In Chromium the network can be held to `kbits` kilobits a second.
-export async function timeToScreen(site, program, { kbits = 0 } = {}) {
+// A page that sees the site as a first visit does, in a browser context of
+// its own: nothing cached and no worker of the site's that would answer
+// from its own copies (the pages before registered one), so that every
+// request reaches the server, or the test that stands in for it. Closing
+// its context (page.browserContext()) ends it.
+export async function firstVisit(site) {
   const context = await site.browser.createBrowserContext();
-  const page = await context.newPage();
+  return context.newPage();
+}
+
+// Waits until the page has marked the frame that first showed its
+// program's screen, and says when that was, in ms: `since` navigation and
+// `at`, since the epoch.
+export async function firstScreenAt(page) {
+  const shown = await page.waitForFunction(() => {
+    const mark = performance.getEntriesByName('first-screen')[0];
+    return mark && { since: mark.startTime, at: performance.timeOrigin + mark.startTime };
+  }, { polling: 50 });
+  return shown.jsonValue();
+}
+
+// Milliseconds from navigation to the frame that first showed the program's
+// screen, on a first visit: an empty cache. In Chromium the network can be
+// held to `kbits` kilobits a second.
+export async function timeToScreen(site, program, { kbits = 0 } = {}) {
+  const page = await firstVisit(site);
   if (kbits) {
     const rate = (kbits * 1000) / 8;  // bytes a second
     await page.emulateNetworkConditions({ download: rate, upload: rate, latency: 0 });
   }
   await page.goto(site.url(program, { plain: true }));
-  const shown = await page.waitForFunction(
-    () => performance.getEntriesByName('first-screen')[0]?.startTime, { polling: 50 });
-  const ms = await shown.jsonValue();
-  await context.close();
-  return ms;
+  const { since } = await firstScreenAt(page);
+  await page.browserContext().close();
+  return since;
 }
 
 // Processor use over `ms` of waiting, each as a share of one core: the whole
@@ -412,17 +438,19 @@ export async function pageMetrics(page) {
   };
 }
 
-// A first visit to `program` in a fresh browser context and then a reload,
-// in Chromium, as its developer tools count them: each response's bytes on
-// the wire, headers included (CDP's encodedDataLength), with its status as
-// the server gave it (Chromium reports a fetch revalidated as 200).
+// A first visit to `program` and then a reload, in Chromium, as its
+// developer tools count them: each response's bytes on the wire, headers
+// included (CDP's encodedDataLength), with its status as the server gave it
+// (Chromium reports a fetch revalidated as 200).
 export async function visitBytes(site, program) {
-  const context = await site.browser.createBrowserContext();
-  const page = await context.newPage();
+  const page = await firstVisit(site);
   const session = await page.createCDPSession();
   let requests = new Map();
-  session.on('Network.requestWillBeSent', ({ requestId, request }) =>
-    requests.set(requestId, { url: request.url, status: 0, bytes: 0, done: false }));
+  // Only what goes over the network: no data: or blob: URL of the page's.
+  session.on('Network.requestWillBeSent', ({ requestId, request }) => {
+    if (!request.url.startsWith('http')) return;
+    requests.set(requestId, { url: request.url, status: 0, bytes: 0, done: false });
+  });
   session.on('Network.responseReceived', ({ requestId, response }) => {
     const entry = requests.get(requestId);
     // What the site's worker answered from its own copies never reached the server.
@@ -439,7 +467,7 @@ export async function visitBytes(site, program) {
     requests = new Map();
     const from = site.served.length;
     await go();
-    await page.waitForFunction(() => performance.getEntriesByName('first-screen')[0], { polling: 50 });
+    await firstScreenAt(page);
     // The page's last requests, after its first screen: offline.js, which
     // names the manifest, and the icon, which the browser then fetches again
     // (it fetches neither the manifest nor the touch icon unasked); and
@@ -449,12 +477,12 @@ export async function visitBytes(site, program) {
       const named = entries.find((entry) => entry.name.endsWith('/offline.js'));
       return named && entries.some((entry) => entry.name.endsWith('/favicon.svg') && entry.startTime > named.startTime);
     }, `${program}: the icon fetched once offline.js has named the manifest`);
-    for (const end = Date.now() + 10000; [...requests.values()].some((r) => r.url.startsWith('http') && !r.done);) {
+    for (const end = Date.now() + 10000; [...requests.values()].some((r) => !r.done);) {
       if (Date.now() > end) throw new Error(`timed out waiting for ${program}'s requests to end`);
       await sleep(20);
     }
     const statuses = site.served.slice(from);
-    const files = [...requests.values()].filter((r) => r.url.startsWith('http')).map((r) => {
+    const files = [...requests.values()].map((r) => {
       const file = new URL(r.url).pathname.slice(1) || 'index.html';
       const server = statuses.find((s) => s.file === file)?.status;
       return { ...r, file, status: r.status === 'worker' ? 'worker' : server ?? r.status };
@@ -463,7 +491,7 @@ export async function visitBytes(site, program) {
   };
   const first = await visit(() => page.goto(site.url(program, { plain: true })));
   const reload = await visit(() => page.reload());
-  await context.close();
+  await page.browserContext().close();
   return { first, reload };
 }
 

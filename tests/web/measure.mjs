@@ -6,7 +6,7 @@
 // --brief, as CI runs it: fewer visits and rounds, and shorter idle windows.
 // (after scripts/web.sh and tests/web/build_site.sh); docs/performance.md
 // reports what it prints.
-import { SITE, idleShares, mainThreadMs, openSite, shows, siteSize, sleep, timeToScreen, toQuestion,
+import { SITE, idleShares, mainThreadMs, openSite, shows, siteSize, sleep, timeToScreen, toFingerBox,
          visitBytes, waitFor } from './browser.mjs';
 
 const brief = process.argv[2] === '--brief';
@@ -78,11 +78,8 @@ try {
     }
     for (const [where, size] of Object.entries(windows)) {
       const page = await chromium.open('velmor', { plain: true, size });
-      await toQuestion(page, `velmor, ${where}`);
+      await toFingerBox(page, `velmor, ${where}`);
       const shown = await page.$eval('#screen canvas', (c) => `${c.width}x${c.height}`);
-      await page.keyboard.type('Will it rain?');
-      await page.keyboard.press('Enter');
-      await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
       await waitFor(page, (s) => !shows('PLACE FINGERS')(s), 'the glide', 10000);
       await sleep(500);
       const label = `a glide step, ${where} (${size.width}x${size.height}, canvas ${shown})`;

@@ -14,7 +14,8 @@ import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join } from 'node:path';
-import { ROOT, SITE, newPage, runCase, screen, shows, sleep, toQuestion, waitFor } from './browser.mjs';
+import { ROOT, SITE, firstScreenAt, newPage, runCase, screen, shows, sleep, toFingerBox, toQuestion,
+         waitFor } from './browser.mjs';
 import { readPng } from './png.mjs';
 
 const [which, browserName = 'chromium'] = process.argv.slice(2);
@@ -93,15 +94,6 @@ class Served {
 const bytes = (entries) => entries.reduce((sum, entry) => sum + (entry.bytes ?? 0), 0);
 const kB = (n) => `${(n / 1000).toFixed(1)} kB`;
 
-// When the page showed its program's first screen, in ms since the epoch.
-async function firstScreenAt(page) {
-  const at = await page.waitForFunction(() => {
-    const mark = performance.getEntriesByName('first-screen')[0];
-    return mark && performance.timeOrigin + mark.startTime;
-  }, { polling: 50 });
-  return at.jsonValue();
-}
-
 // The version a built site's worker keeps, as offline.py wrote it.
 const versionOf = (folder) =>
   JSON.parse(/^const SITE = (.*);$/m.exec(readFileSync(join(folder, 'service-worker.js'), 'utf8'))[1]);
@@ -129,10 +121,7 @@ const loaded = (page) => page.evaluate(() =>
 // finger box, and five seconds later the finger box gone and the planchette
 // box drawn in its first place.
 async function turnToGlide(page, label) {
-  await toQuestion(page, label);
-  await page.keyboard.type('Will it rain?');
-  await page.keyboard.press('Enter');
-  await waitFor(page, shows('PLACE FINGERS'), `${label}: the finger box`);
+  await toFingerBox(page, label);
   await waitFor(page, (s) => !shows('PLACE FINGERS')(s) && s.rows.slice(5).some((row) => row.includes('┌')),
                 `${label}: the glide's first step`, 10000);
   console.log(`${label}: a turn as far as the glide's first step`);
@@ -158,7 +147,7 @@ const cases = {
     const page = await newPage(site.browser);
     const start = Date.now();
     await page.goto(served.base);
-    const shown = await firstScreenAt(page);
+    const shown = (await firstScreenAt(page)).at;
     await kept(page, versionOf(SITE).version);
     // The first screen costs what it did without the worker: nothing of the
     // worker, the manifest or the other program comes before it, and only
@@ -299,7 +288,7 @@ const cases = {
       const back = Date.now();
       slow['velmor.wasm'] = 3000;
       await page.reload();
-      const shown = await firstScreenAt(page);
+      const shown = (await firstScreenAt(page)).at;
       delete slow['velmor.wasm'];
       await waitFor(page, shows('PRESS ANY KEY TO BEGIN'), 'the title of the new version');
       await expectAll('new', 'the next visit');
@@ -350,9 +339,7 @@ const cases = {
     }
   },
 
-  async bell(site) {
-    await bell(site);
-  },
+  bell,
 };
 
 // A new version of the site in `folder`: a mark added to its page, style and

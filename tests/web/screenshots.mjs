@@ -2,7 +2,7 @@
 // docs/screens/web-*.png: node tests/web/screenshots.mjs (after scripts/web.sh).
 import { join } from 'node:path';
 
-import { ROOT, openSite, shows, toQuestion, waitFor } from './browser.mjs';
+import { ROOT, newPage, openSite, shows, toQuestion, waitFor } from './browser.mjs';
 
 const out = (name) => join(ROOT, 'docs', 'screens', `web-${name}.png`);
 // A window that holds the screen at twice its classic size.
@@ -32,7 +32,7 @@ try {
   // A phone upright and on its side (in mobile emulation with touch): the
   // slim bar, the screen, and the row of keys a phone keyboard lacks.
   for (const [name, width, height] of [['phone-portrait', 375, 667], ['phone-landscape', 667, 375]]) {
-    const phone = await site.browser.newPage();
+    const phone = await newPage(site.browser);
     await phone.setViewport({ width, height, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
     await phone.goto(site.url('velmor', { speed: 10 }));
     await waitFor(phone, shows('PRESS ANY KEY TO BEGIN'), `the title on a phone ${name}`);

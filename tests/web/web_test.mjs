@@ -5,9 +5,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { SITE, expectScreen, history, inputs, newPage, openSite, pageMetrics, press, rowsShow, runCase,
-         screen, shownAt, shows, siteSize, sleep, toQuestion, until, visitBytes, waitFor, waitForKeyWait,
-         work } from './browser.mjs';
+import { SITE, expectScreen, firstVisit, history, inputs, newPage, openSite, pageMetrics, press, rowsShow,
+         runCase, screen, shownAt, shows, siteSize, sleep, toFingerBox, toQuestion, until, visitBytes,
+         waitFor, waitForKeyWait, work } from './browser.mjs';
 import { PALETTE, comparePixels, measureSoft, screenBox } from './pixels.mjs';
 
 const [which, browserName, velmorFixtures, noticeFixtures] = process.argv.slice(2);
@@ -101,15 +101,6 @@ const typed = (page) => page.evaluate(() => window.consoleInput().length);
 
 // The whole multiples of 720x400 that fit a room of device pixels.
 const wholeFits = (room) => Math.floor(Math.min(Math.floor(room.width) / 720, Math.floor(room.height) / 400));
-
-// A page that sees the site as a first visit does, in a browser context of
-// its own: nothing cached and no worker of the site's that would answer
-// from its own copies (the pages before registered one), so that every
-// request reaches the server, or the test that stands in for it.
-async function firstVisit(site) {
-  const context = await site.browser.createBrowserContext();
-  return context.newPage();
-}
 
 // The lengths of a turn on the programs' clock, from the page's record of
 // each screen it showed: the finger box's, the glide's and each glide step's.
@@ -316,11 +307,7 @@ const cases = {
     expectScreen(title, velmorFixtures, 'title');
     assert(!title.cursor.visible, 'the cursor shows on the title');
     await expectDrawn(page, title, 'the title');
-    await page.keyboard.press('x');
-    await waitFor(page, shows('ENTER YOUR QUESTION BELOW:'), 'the question screen');
-    await page.keyboard.type('Will it rain?');
-    await page.keyboard.press('Enter');
-    const question = await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
+    const question = await toFingerBox(page, 'a turn');
     const shown = Date.now();
     expectScreen(question, velmorFixtures, 'question');
     const verdict = await waitFor(page, shows('Do you want to ask another question?'), 'the verdict',
@@ -1002,10 +989,7 @@ const cases = {
   // ten seconds of the clock here, far past the slack a wait is allowed.
   async hidden(site) {
     const page = await site.open('velmor', { speed: FAST });
-    await toQuestion(page, 'a hidden turn');
-    await page.keyboard.type('Will it rain?');
-    await page.keyboard.press('Enter');
-    await waitFor(page, shows('PLACE FINGERS'), 'the finger box');
+    await toFingerBox(page, 'a hidden turn');
     const other = await site.browser.newPage();
     await other.bringToFront();
     assert(await page.evaluate(() => document.visibilityState) === 'hidden', 'the tab is not hidden');
