@@ -142,7 +142,9 @@ def test_signal_at_the_end():
 
     def check(label, program, way, number, runs=3):
         for run_ in range(runs):
-            with PtySession([program]) as session:
+            # The programs' clocks four times slow: the end's last pause, 20 ms,
+            # lasts 80 ms, long enough to be seen on a loaded machine.
+            with PtySession([program], env=scaled(0.25)) as session:
                 way(session)
                 in_last_pause(session.pid)
                 session.signal(number)
