@@ -1,5 +1,7 @@
 """Steps of a velmor run in a tmux pane that several tests share."""
 
+import time
+
 from pty_session import awaits_key
 
 # The clock scale of the turns that need not take their real time; one real
@@ -30,13 +32,14 @@ def fresh_question_screen(pane):
 def turn(pane, fixtures, during_glide=None):
     """Types the question on a fresh question screen and follows the turn:
     the entry, the finger box, the glide (where `during_glide` is sent), the
-    verdict. Returns the times the finger box stood and the glide took, and
-    whether the verdict was seen (a key typed ahead answers it at once)."""
+    verdict. Returns when the question was entered, and when the glide was
+    seen to begin and to end."""
     pane.literal(QUESTION)
     pane.wait_for_text(QUESTION)
     pane.wait_for_cursor(2, len(QUESTION) + 1)
+    entered = time.monotonic()  # no later than the finger box shows
     pane.keys("Enter")
-    shown = pane.wait_for_text("PLACE FINGERS")
+    pane.wait_for_text("PLACE FINGERS")
     pane.expect(fixtures, "question")
     pane.wait_for_cursor(shown=False)
     gliding = pane.wait_for(lambda t: "PLACE FINGERS" not in t, timeout=10)
@@ -44,11 +47,11 @@ def turn(pane, fixtures, during_glide=None):
     if during_glide is not None:
         pane.keys(during_glide)  # the finger box is gone: the glide is on
         ended = pane.wait_for(lambda t: QUESTION not in t, timeout=20)
-        return shown, gliding, ended
+        return entered, gliding, ended
     ended = pane.wait_for_text(PROMPT, timeout=20)
     pane.expect(fixtures, "verdict_yes" if "YES!!!" in pane.text() else "verdict_no")
     pane.wait_for_cursor(shown=False)
-    return shown, gliding, ended
+    return entered, gliding, ended
 
 
 def hit_any_key(pane, key="x"):
@@ -59,12 +62,14 @@ def hit_any_key(pane, key="x"):
     pane.keys(key)
 
 
-def expect_timing(shown, gliding, ended, scale=1):
+def expect_timing(entered, gliding, ended, scale=1):
     """The finger box stood five seconds and the glide took twelve, on the
     program's clock, which runs `scale` times the real one. In real time
     both bounds hold; on a fast clock only the lower ones, that neither was
-    cut short, since how much longer a loaded machine takes is noise."""
-    finger_box, glide = (gliding - shown) * scale, (ended - gliding) * scale
+    cut short, since how much longer a loaded machine takes is noise. The
+    finger box is timed from before the question was entered, so that a
+    screen seen late cannot make it look short."""
+    finger_box, glide = (gliding - entered) * scale, (ended - gliding) * scale
     print("finger box %.2f s, glide %.2f s (the program's time)" % (finger_box, glide))
     assert 4.8 <= finger_box, "finger box stood %.2f s" % finger_box
     assert 11.5 <= glide, "glide took %.2f s" % glide
