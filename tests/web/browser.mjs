@@ -400,10 +400,12 @@ export async function timeToScreen(site, program, { kbits = 0 } = {}) {
     const rate = (kbits * 1000) / 8;  // bytes a second
     await page.emulateNetworkConditions({ download: rate, upload: rate, latency: 0 });
   }
-  await page.goto(site.url(program, { plain: true }));
-  const { since } = await firstScreenAt(page);
-  await page.browserContext().close();
-  return since;
+  try {
+    await page.goto(site.url(program, { plain: true }));
+    return (await firstScreenAt(page)).since;
+  } finally {
+    await page.browserContext().close();
+  }
 }
 
 // Processor use over `ms` of waiting, each as a share of one core: the whole

@@ -45,9 +45,21 @@ try {
   // From navigation to the first screen, each in a fresh context (a cold cache).
   await timeToScreen(chromium, 'velmor');  // the browser's own start, no part of the page's
   for (const [label, kbits] of [['localhost', 0], ['400 kbit/s', 400]]) {
+    // A visit that times out is counted and told, not measured: these are
+    // figures to report, and a loaded machine can stall one.
     const times = [];
-    for (let i = 0; i < VISITS; ++i) times.push(await timeToScreen(chromium, 'velmor', { kbits }));
-    console.log(`chromium: velmor's title, ${label}, ${VISITS} cold visits: ${spread(times, 'ms')}`);
+    let timedOut = 0;
+    for (let i = 0; i < VISITS; ++i) {
+      try {
+        times.push(await timeToScreen(chromium, 'velmor', { kbits }));
+      } catch (error) {
+        if (error.name !== 'TimeoutError') throw error;
+        ++timedOut;
+      }
+    }
+    console.log(`chromium: velmor's title, ${label}, ${VISITS} cold visits: ` +
+                (times.length ? spread(times, 'ms') : 'none measured') +
+                (timedOut ? `; ${timedOut} timed out` : ''));
   }
 
   // A glide step's cost to the page's main thread, beside two pages that
